@@ -1,0 +1,18 @@
+// Process-wide keyed settings shared by every platform layer. It lives in the
+// lowest layer so that the HTTP layers below the framework can read their
+// time-outs; the framework's CConfig loads the host's settings file into it.
+// Thread-safe; values are read at each use.
+#pragma once
+
+#include <map>
+#include <string>
+
+namespace ostrel_platform {
+
+std::wstring GetSetting(const std::wstring& key, const std::wstring& fallback = L"");
+long long GetSettingInt(const std::wstring& key, long long fallback);
+void SetSetting(const std::wstring& key, const std::wstring& value);
+void RemoveSetting(const std::wstring& key);
+std::map<std::wstring, std::wstring> AllSettings();
+
+}  // namespace ostrel_platform
