@@ -1,0 +1,43 @@
+#include "core/Ostrel.h"
+
+#include "core/OstrelManager.h"
+
+std::mutex Ostrel::_lock;
+Ostrel* Ostrel::_pInstance = nullptr;
+
+Ostrel* Ostrel::GetInstance() {
+  std::lock_guard<std::mutex> guard(_lock);
+  if (_pInstance == nullptr) _pInstance = new Ostrel();
+  return _pInstance;
+}
+
+bool Ostrel::Init() {
+  std::lock_guard<std::mutex> guard(_lock);
+  // 1. The dispatcher; its construction attaches every handler base.
+  if (_pManager == nullptr) _pManager = new OstrelManager();
+  // 2. to 4. The account-id list belongs here, once it is built: make sure its
+  // helper singleton exists (its two handlers attach then) and has loaded the
+  // local list, load the local list again, and start the fetch from the web.
+  return true;
+}
+
+void Ostrel::Release() {
+  std::lock_guard<std::mutex> guard(_lock);
+  if (_pInstance == nullptr) return;
+  delete _pInstance->_pManager;
+  _pInstance->_pManager = nullptr;
+  delete _pInstance;
+  _pInstance = nullptr;
+}
+
+Ostrel& Ostrel::operator=(const Ostrel& other) {
+  _pManager = other._pManager;
+  return *this;
+}
+
+Ostrel::Ostrel() : _pManager(nullptr) {}
+
+Ostrel::~Ostrel() {
+  delete _pManager;
+  _pManager = nullptr;
+}

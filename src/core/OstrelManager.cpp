@@ -1,0 +1,35 @@
+#include "core/OstrelManager.h"
+
+#include "catalogue/GetRankSoftsThread.h"
+#include "core/Launch.h"
+
+OstrelManager::OstrelManager() {
+  // The handler bases are attached by now; only then report available.
+  m_bAvailable = true;
+}
+
+// The base destructors detach the handlers, last declared first.
+OstrelManager::~OstrelManager() = default;
+
+bool OstrelManager::Available() { return true; }
+
+// Launchers, in index order.
+
+bool OstrelManager::Handle(RequestEditerRecommendInfoMsg* request) {
+  return Launch::Start(
+      request,
+      {.prefix = "GetRecommendSoftsByEditerThread-",
+       .taskIdTo = &RequestEditerRecommendInfoMsg::taskId},
+      [](const std::string& name, int taskId, const RequestEditerRecommendInfoMsg& r) {
+        return new GetRecommendSoftsByEditerThread(name, taskId, r.deviceId, r.jailbroken);
+      });
+}
+
+bool OstrelManager::Handle(RequestGetRankSoftsInfoMsg* request) {
+  return Launch::Start(
+      request,
+      {.prefix = "GetRankSoftsThread-", .taskIdTo = &RequestGetRankSoftsInfoMsg::taskId},
+      [](const std::string& name, int taskId, const RequestGetRankSoftsInfoMsg& r) {
+        return new GetRankSoftsThread(name, taskId, r.deviceId, r.jailbroken);
+      });
+}

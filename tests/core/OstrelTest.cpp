@@ -1,0 +1,78 @@
+// The module's entry object and its dispatcher.
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "core/Ostrel.h"
+#include "core/OstrelManager.h"
+#include "framework/MessageCenter.h"
+#include "framework/Singleton.h"
+
+namespace {
+
+size_t Handlers() { return Singleton::GetMessageCenter()->HandlerCount(); }
+
+// How many handlers one dispatcher attaches.
+size_t DispatcherHandlers() {
+  const size_t before = Handlers();
+  OstrelManager manager;
+  return Handlers() - before;
+}
+
+class Entry : public ::testing::Test {
+ protected:
+  void SetUp() override { Ostrel::Release(); }
+  void TearDown() override { Ostrel::Release(); }
+};
+
+TEST_F(Entry, ConcurrentFirstCallsMakeOneObject) {
+  std::vector<Ostrel*> seen(8, nullptr);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < seen.size(); ++i)
+    threads.emplace_back([&seen, i] { seen[i] = Ostrel::GetInstance(); });
+  for (auto& t : threads) t.join();
+  for (Ostrel* p : seen) EXPECT_EQ(p, seen[0]);
+  EXPECT_NE(seen[0], nullptr);
+  EXPECT_EQ(Ostrel::GetInstance(), seen[0]);
+}
+
+TEST_F(Entry, InitAttachesOneSetOfHandlersAndReleaseDetachesIt) {
+  const size_t base = Handlers();
+  const size_t perDispatcher = DispatcherHandlers();
+  EXPECT_EQ(Handlers(), base);
+
+  Ostrel* entry = Ostrel::GetInstance();
+  EXPECT_EQ(Handlers(), base);  // no dispatcher before Init
+  EXPECT_TRUE(entry->Init());
+  EXPECT_EQ(Handlers(), base + perDispatcher);
+  EXPECT_TRUE(entry->Init());  // a second Init attaches no second set
+  EXPECT_EQ(Handlers(), base + perDispatcher);
+
+  Ostrel::Release();
+  EXPECT_EQ(Handlers(), base);
+
+  // Everything again from the start.
+  EXPECT_TRUE(Ostrel::GetInstance()->Init());
+  EXPECT_EQ(Handlers(), base + perDispatcher);
+  Ostrel::Release();
+  EXPECT_EQ(Handlers(), base);
+}
+
+TEST_F(Entry, ReleaseWithoutInstanceDoesNothing) {
+  Ostrel::Release();
+  Ostrel::Release();
+  const size_t base = Handlers();
+  Ostrel::GetInstance();
+  Ostrel::Release();  // an instance without a dispatcher
+  EXPECT_EQ(Handlers(), base);
+}
+
+TEST(Dispatcher, AlwaysAvailable) {
+  OstrelManager manager;
+  IAvailable& available = manager;
+  EXPECT_TRUE(manager.Available());
+  EXPECT_TRUE(available.Available());
+}
+
+}  // namespace
