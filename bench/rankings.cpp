@@ -1,0 +1,129 @@
+// One rankings request from the host's GetData to the answer in its main
+// window, against a loopback service, next to a bare libcurl GET of the same
+// URL followed by the same parse. "x_bare" is module time over bare time.
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "catalogue/GetRankSofts.h"
+#include "catalogue/RankSoftsMsg.h"
+#include "support/ModuleHost.h"
+#include "support/NetStreamWriter.h"
+#include "web/CNetStreamExport.h"
+
+namespace {
+
+using ostrel_test::LoopbackServer;
+using ostrel_test::ModuleHost;
+
+constexpr char kPath[] = "/protocol/GetRankSofts";
+constexpr char kQuery[] = "?&platform=4&fw=4%2E4%2E2&isipad=0&imei=356938035643809";
+
+std::string Answer(int items) {
+  ostrel_test::NetStreamWriter w;
+  w.Int(1).BeginStruct().Int(1).BeginStruct().String("softs").BeginList(items);
+  for (int i = 0; i < items; ++i) {
+    w.BeginStruct().Int(i);
+    for (int t = 1; t <= 8; ++t) w.String("text " + std::to_string(t) + " of item " + std::to_string(i));
+    w.EndStruct();
+  }
+  w.EndStruct().EndStruct();
+  return w.bytes();
+}
+
+struct Fixture {
+  explicit Fixture(int items) : body(Answer(items)) {
+    host.familyA.Serve(kPath, LoopbackServer::Reply::Page(200, body));
+    VxK2Corvane::SimulatedDeviceProperties phone;
+    phone.deviceId = L"bench-phone";
+    phone.deviceType = 0;
+    phone.firmwareVersion = L"4.4.2";
+    phone.imei = L"356938035643809";
+    ModuleHost::Connect(phone);
+  }
+  std::string body;
+  ModuleHost host;
+};
+
+size_t Collect(char* data, size_t size, size_t count, void* out) {
+  static_cast<std::string*>(out)->append(data, size * count);
+  return size * count;
+}
+
+void BM_ModuleRequest(benchmark::State& state) {
+  Fixture f(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    RequestGetRankSoftsInfoMsg request;
+    request.deviceId = L"bench-phone";
+    request.GetData();
+    if (!f.host.window.WaitForType<ResponseGetRankSoftsInfoMsg>(1, std::chrono::seconds(10))) {
+      state.SkipWithError("no answer");
+      break;
+    }
+    f.host.window.Clear();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.body.size()));
+}
+
+void BM_BareCurlAndParse(benchmark::State& state) {
+  Fixture f(static_cast<int>(state.range(0)));
+  const std::string url = f.host.familyA.url(std::string(kPath) + kQuery);
+  for (auto _ : state) {
+    std::string bytes;
+    CURL* curl = curl_easy_init();
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &bytes);
+    curl_easy_perform(curl);
+    curl_easy_cleanup(curl);
+    VxNetResponse::CNetStreamExport reader;
+    std::vector<RankSoftGroup> groups;
+    if (reader.Load(bytes.data(), bytes.size())) ParseRankSoftGroups(reader, groups);
+    benchmark::DoNotOptimize(groups);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.body.size()));
+}
+
+BENCHMARK(BM_ModuleRequest)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_BareCurlAndParse)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Prints module time over bare time for each size after the runs.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs) {
+      const std::string name = r.benchmark_name();
+      const double t = r.GetAdjustedRealTime();
+      const std::string arg = name.substr(name.find('/') + 1);
+      (name.rfind("BM_ModuleRequest", 0) == 0 ? module_ : bare_)[arg] = t;
+    }
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    for (const auto& [arg, t] : module_) {
+      auto it = bare_.find(arg);
+      if (it != bare_.end() && it->second > 0) {
+        std::printf("x_bare items=%s: %.2f\n", arg.c_str(), t / it->second);
+      }
+    }
+  }
+
+ private:
+  std::map<std::string, double> module_, bare_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
