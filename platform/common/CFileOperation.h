@@ -1,0 +1,74 @@
+// File and folder helpers and INI profile files. Paths are wide text in the
+// host's form: "\" and "/" both separate (each "\" is read as "/"), and they
+// are converted to bytes as UTF-8. Writes go through a temporary file in the
+// same folder and a rename, so a reader never sees a torn file.
+// Thread-safe; INI reads and writes are serialised by one process-wide lock.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+class CFileOperation {
+ public:
+  static bool IsFileExist(const std::wstring& path);  // a regular file
+  static bool IsDirExist(const std::wstring& path);
+  // Creates the folder and its missing parents; true when it exists after.
+  static bool MakeLocalDir(const std::wstring& path);
+  // dir + name with one separator between (the dir's own style, "/" when it
+  // has none).
+  static std::wstring MakeFilePath(const std::wstring& dir, const std::wstring& name);
+  static bool DeleteFileW(const std::wstring& path);  // true when no file is left
+  // Both remove the folder with everything in it; true when nothing is left.
+  static bool DeleteDir(const std::wstring& path);
+  static bool DeleteDirectory(const std::wstring& path);
+  // failIfExists true refuses to replace an existing target.
+  static bool CopyFileW(const std::wstring& from, const std::wstring& to, bool failIfExists = false);
+
+  // The whole file; binary false drops each "\r" before "\n". Empty when
+  // missing or unreadable.
+  static std::string ReadFile(const std::wstring& path, bool binary = true);
+  // Creates missing parent folders; temporary file + rename.
+  static bool WriteBinFile(const std::wstring& path, const char* data, size_t length);
+  static bool WriteBinFile(const std::wstring& path, const std::string& data) {
+    return WriteBinFile(path, data.data(), data.size());
+  }
+
+  static long long GetFileSizeW(const std::wstring& path);  // -1 when no file
+  static std::string GetFileMD5(const std::wstring& path);  // lower hex; empty when unreadable
+
+  // Name parts, split at the last "\" or "/".
+  static std::wstring GetFileName(const std::wstring& path);       // "a.zip"
+  static std::wstring GetFileNameNoExt(const std::wstring& path);  // "a"
+  static std::wstring GetFileExt(const std::wstring& path);        // "zip", no dot
+  static std::wstring GetFileDir(const std::wstring& path);        // up to and with the last separator
+  static std::wstring GetCurrWorkingDir();                         // ends with "/"
+
+  // Profile files as on the original platform: "[section]" lines and
+  // "key=value" lines, sections and keys matched without regard to case,
+  // spaces around names and values ignored, ";" lines are comments. The
+  // value is empty when the file, section or key is absent.
+  static std::wstring GetIniFileValue(const std::wstring& file, const std::wstring& section,
+                                      const std::wstring& key);
+  // Replaces the first matching key's value in place (or adds the key at the
+  // end of the section, or the section at the end of the file); every other
+  // line stays as it was. Files are read and written as UTF-8.
+  static bool SetIniFileValue(const std::wstring& file, const std::wstring& section,
+                              const std::wstring& key, const std::wstring& value);
+
+  // Unpacks the archive under `folder` (created when missing). Every entry is
+  // checked before anything is written: an absolute name, a ".." component,
+  // a symbolic link, an encrypted entry without password, or an entry larger
+  // than "Zip.MaxEntryBytes" (default 512 MiB) or a total over
+  // "Zip.MaxTotalBytes" (default 2 GiB) refuses the whole archive and
+  // nothing is written. password: for encrypted entries (empty = none).
+  // overwrite false keeps files that exist. subFolder: only entries under
+  // this folder of the archive, unpacked relative to it (empty = all).
+  // junkPaths: entries are written by file name alone into `folder`.
+  // Each file is written through a temporary file and rename.
+  static bool UnZipFile(const std::wstring& zip, const std::wstring& folder,
+                        const std::wstring& password = L"", bool overwrite = true,
+                        const std::wstring& subFolder = L"", bool junkPaths = false);
+
+  // The byte form of a host path ("\" mapped to "/", UTF-8).
+  static std::string ToNativePath(const std::wstring& path);
+};

@@ -1,0 +1,67 @@
+// One libcurl easy handle set up the way every call of this library needs:
+// http and https only (redirects too), connect and stall time-outs from the
+// settings, final-answer headers collected. Internal to this library.
+#pragma once
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "common/CNetOperation.h"
+
+namespace ostrel_common {
+
+// Runs curl_global_init once; also run when the library is loaded, before
+// the host starts threads.
+void EnsureCurlGlobal();
+
+class CurlSession {
+ public:
+  // Return false to stop the transfer.
+  using BodySink = std::function<bool(const char* data, size_t n)>;
+  // Return true to stop the transfer.
+  using ProgressHook = std::function<bool(curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal,
+                                          curl_off_t ulNow)>;
+
+  CurlSession(const std::string& url, bool follow);
+  ~CurlSession();
+  CurlSession(const CurlSession&) = delete;
+  CurlSession& operator=(const CurlSession&) = delete;
+
+  CURL* handle() const { return curl_; }
+  void SetSink(BodySink sink) { sink_ = std::move(sink); }
+  void SetProgress(ProgressHook hook) { progress_ = std::move(hook); }
+  // Run the transfer. CURLE_WRITE_ERROR means a sink stopped it.
+  CURLcode Perform();
+
+  long Status() const;  // final HTTP status, 0 when none
+  const HeaderMap& Headers() const { return headers_; }
+  bool StoppedBySink() const { return stoppedBySink_; }
+  bool Stalled() const { return stalled_; }
+
+ private:
+  static size_t OnBody(char* data, size_t size, size_t count, void* self);
+  static size_t OnHeader(char* data, size_t size, size_t count, void* self);
+  static int OnProgress(void* self, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal,
+                        curl_off_t ulNow);
+
+  CURL* curl_;
+  BodySink sink_;
+  HeaderMap headers_;
+  ProgressHook progress_;
+  bool stoppedBySink_ = false;
+  bool stalled_ = false;
+  long long stallMs_ = 0;
+  // Stall clock: the last time a byte moved either way.
+  curl_off_t lastDl_ = 0, lastUl_ = 0;
+  std::chrono::steady_clock::time_point lastMove_;
+  char error_[CURL_ERROR_SIZE] = {};
+};
+
+// A sink collecting the body in `out` up to "Net.MaxBodyBytes"; more is a
+// failure.
+CurlSession::BodySink CappedStringSink(std::string& out, bool& overCap);
+
+}  // namespace ostrel_common

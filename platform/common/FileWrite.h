@@ -1,0 +1,45 @@
+// Writing a file through a temporary file in the same folder and a rename.
+// Internal to this library.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+namespace ostrel_common {
+
+// Owns an open temporary file next to `target`; the temporary is removed
+// unless Commit renamed it into place.
+class AtomicFile {
+ public:
+  explicit AtomicFile(const std::string& target);
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  bool ok() const { return (file_ != nullptr || closed_) && !failed_; }
+  bool Write(const char* data, size_t length);
+  // Flushes, closes and renames over the target. false leaves the target
+  // as it was.
+  bool Commit() { return CommitTo(target_); }
+  // As Commit, to another name in the same file system.
+  bool CommitTo(const std::string& target);
+  // Flushes to disk and closes, keeping the temporary for a later Commit
+  // (so many staged files need not hold a descriptor each).
+  bool Close();
+  // Closes and removes the temporary without touching the target.
+  void Abandon();
+  const std::string& TempPath() const { return temp_; }
+
+ private:
+  std::string target_;
+  std::string temp_;
+  FILE* file_ = nullptr;
+  bool failed_ = false;
+  bool closed_ = false;
+};
+
+// A unique name for a temporary file in the folder of `target`.
+std::string TempNameFor(const std::string& target);
+
+}  // namespace ostrel_common

@@ -1,0 +1,26 @@
+// Streaming HTTP GET into a caller's callback object, on the caller's thread.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "win32/WinTypes.h"
+
+class IHttpInvoke {
+ public:
+  virtual ~IHttpInvoke() = default;
+  // One piece of the body, size*count bytes. false stops the transfer.
+  virtual bool Write(const char* data, size_t size, size_t count) = 0;
+  // Totals are 0 while unknown. true stops the transfer.
+  virtual bool Progress(double dlTotal, double dlNow, double ulTotal, double ulNow) = 0;
+};
+
+class NetOperation2 {
+ public:
+  // 0 only for a complete 2xx body; non-zero for a transport failure, a
+  // non-2xx status, a body shorter than its Content-Length, the whole call
+  // exceeding timeoutMs (0 = no overall limit), a stall, or a callback that
+  // stopped it. Redirects are followed (http and https only). cb may not be
+  // null; it is called on this thread only, before Get returns.
+  static int Get(const std::string& url, DWORD timeoutMs, IHttpInvoke* cb);
+};

@@ -1,0 +1,40 @@
+// The installed applications of one device (simulated: the list given at
+// registration, never changed afterwards).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace VxK2Corvane {
+
+class DeviceData;
+
+// One application as the library reports it.
+class AppData {
+ public:
+  std::wstring identifier;  // empty when the application is unknown
+  int state = 0;            // 0 = installed normally
+  std::wstring appText;     // library's second text (display name here)
+  long long itunesId = 0;   // numeric store item id, 0 when none
+  std::wstring purchaser;
+
+  // The account that bought it; fills nothing further here.
+  std::wstring GetAppPurchaser(DeviceData* device);
+};
+
+class AppManagerEx {
+ public:
+  std::vector<std::wstring> GetAppIds() const;  // in installation order
+  // Fills `out` for the identifier (identifier left empty when unknown);
+  // true when found.
+  bool GetData(const std::wstring& identifier, AppData& out) const;
+  std::wstring GetAppSignInfos(const std::wstring& identifier) const;
+
+ private:
+  friend class DeviceData;
+  const DeviceData* owner_ = nullptr;
+  std::vector<AppData> apps_;
+  std::vector<std::wstring> signInfos_;  // parallel to apps_
+};
+
+}  // namespace VxK2Corvane

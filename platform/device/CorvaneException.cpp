@@ -1,0 +1,10 @@
+#include "device/CorvaneException.h"
+
+#include "common/CCodeOperation.h"
+
+namespace VxK2Corvane {
+
+CorvaneException::CorvaneException(std::wstring message, int code)
+    : message_(std::move(message)), narrow_(CCodeOperation::UnicodeToUTF_8(message_)), code_(code) {}
+
+}  // namespace VxK2Corvane

@@ -1,0 +1,13 @@
+#include "framework/BaseCSLock.h"
+
+BaseCSLock::BaseCSLock() { InitializeCriticalSection(&m_cs); }
+
+BaseCSLock::BaseCSLock(const BaseCSLock&) { InitializeCriticalSection(&m_cs); }
+
+BaseCSLock& BaseCSLock::operator=(const BaseCSLock&) { return *this; }
+
+BaseCSLock::~BaseCSLock() { DeleteCriticalSection(&m_cs); }
+
+void BaseCSLock::Lock() { EnterCriticalSection(&m_cs); }
+
+void BaseCSLock::Unlock() { LeaveCriticalSection(&m_cs); }

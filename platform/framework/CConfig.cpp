@@ -1,0 +1,71 @@
+#include "framework/CConfig.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "common/CCodeOperation.h"
+#include "common/CFileOperation.h"
+#include "framework/IniText.h"
+#include "win32/Settings.h"
+
+namespace {
+
+constexpr size_t kMaxSettingsFileBytes = 4u << 20;
+
+struct WideMember {
+  const wchar_t* name;
+  std::wstring CConfig::*member;
+};
+
+constexpr WideMember kWideMembers[] = {
+    {L"language", &CConfig::language},
+    {L"projectId", &CConfig::projectId},
+    {L"clientExePath", &CConfig::clientExePath},
+    {L"cacheDir", &CConfig::cacheDir},
+    {L"dataDir", &CConfig::dataDir},
+    {L"whiteListDir", &CConfig::whiteListDir},
+    {L"appIconRootDir", &CConfig::appIconRootDir},
+    {L"toolIconDir", &CConfig::toolIconDir},
+    {L"iconDir", &CConfig::iconDir},
+    {L"phoneImageDir", &CConfig::phoneImageDir},
+    {L"mainIniPath", &CConfig::mainIniPath},
+    {L"deviceIniPath", &CConfig::deviceIniPath},
+    {L"toolsIniPath", &CConfig::toolsIniPath},
+    {L"distributorIniPath", &CConfig::distributorIniPath},
+    {L"toolsCachePath", &CConfig::toolsCachePath},
+};
+
+}  // namespace
+
+CConfig* CConfig::GetInstance() {
+  static CConfig* config = new CConfig;  // never destroyed, like the other singletons
+  return config;
+}
+
+bool CConfig::Load(const std::wstring& path) {
+  using ostrel_framework::IniText;
+  std::ifstream in(CFileOperation::ToNativePath(path), std::ios::binary);
+  if (!in) return false;
+  std::string bytes;
+  char chunk[4096];
+  while (in.read(chunk, sizeof(chunk)) || in.gcount() > 0) {
+    bytes.append(chunk, static_cast<size_t>(in.gcount()));
+    if (bytes.size() > kMaxSettingsFileBytes) return false;
+  }
+  if (in.bad()) return false;
+  for (const auto& section : IniText::Parse(CCodeOperation::UTF_8ToUnicode(bytes))) {
+    if (IniText::SameName(section.name, L"Config")) {
+      for (const auto& [key, value] : section.entries) {
+        if (IniText::SameName(key, L"channelId")) {
+          channelId = CCodeOperation::UnicodeToUTF_8(value);
+          continue;
+        }
+        for (const auto& m : kWideMembers)
+          if (IniText::SameName(key, m.name)) this->*m.member = value;
+      }
+    } else if (IniText::SameName(section.name, L"Settings")) {
+      for (const auto& [key, value] : section.entries) ostrel_platform::SetSetting(key, value);
+    }
+  }
+  return true;
+}

@@ -1,0 +1,30 @@
+// The host's records of the devices it manages. The host (or a test)
+// registers them; the module reads copies. Thread-safe.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+
+struct ZelDeviceItem {
+  std::wstring deviceId;
+  int32_t state = 0;  // 1 = the device is ready
+};
+
+class DeviceDataManager {
+ public:
+  // A copy of the record; a default record (empty id, state 0) when unknown.
+  ZelDeviceItem FindDeviceItem(const std::wstring& deviceId);
+  bool HasDeviceItem(const std::wstring& deviceId);
+
+  // Adds the record or replaces the one with the same deviceId.
+  void AddDeviceItem(const ZelDeviceItem& item);
+  void SetDeviceState(const std::wstring& deviceId, int32_t state);
+  void RemoveDeviceItem(const std::wstring& deviceId);
+  void Clear();
+
+ private:
+  std::mutex mutex_;                              // guards items_
+  std::map<std::wstring, ZelDeviceItem> items_;  // by deviceId
+};

@@ -1,0 +1,34 @@
+// The INI text form the framework's settings files use. Internal to this
+// library (and its fuzz target).
+//
+// Lines end with LF (a CR before it is dropped); names and values are trimmed
+// of blanks; "[name]" opens a section (text after "]" is ignored); "key=value"
+// lines belong to the last section ("" before any); lines starting with ";"
+// or "#", and lines that are neither, are skipped.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace ostrel_framework {
+
+struct IniSection {
+  std::wstring name;
+  std::vector<std::pair<std::wstring, std::wstring>> entries;  // in file order
+};
+
+class IniText {
+ public:
+  static std::vector<IniSection> Parse(std::wstring_view text);
+  // Values for a line: "\\", "\r", "\n" stand for backslash, CR and LF, and
+  // "\s", "\t" for a blank or tab at either end (which Parse would trim).
+  static std::wstring Escape(std::wstring_view value);
+  // An unknown escape keeps its backslash.
+  static std::wstring Unescape(std::wstring_view value);
+  // Case-insensitive for ASCII letters, as names are on the original.
+  static bool SameName(std::wstring_view a, std::wstring_view b);
+};
+
+}  // namespace ostrel_framework

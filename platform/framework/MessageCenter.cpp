@@ -1,0 +1,119 @@
+#include "framework/MessageCenter.h"
+
+#include <algorithm>
+#include <thread>
+#include <typeinfo>
+
+struct MessageCenter::Entry {
+  IHandler* handler = nullptr;
+  std::string type;
+  // Both guarded by MessageCenter::mutex_.
+  bool detached = false;
+  std::vector<std::thread::id> active;  // one element per delivery under way
+};
+
+MessageCenter::MessageCenter() = default;
+MessageCenter::~MessageCenter() = default;
+
+void MessageCenter::Attach(IHandler* handler) {
+  if (!handler) return;
+  // The handler's own code runs outside the lock.
+  std::string type = handler->GetType();
+  std::lock_guard<std::mutex> g(mutex_);
+  for (const auto& e : entries_)
+    if (e->handler == handler) return;
+  auto e = std::make_shared<Entry>();
+  e->handler = handler;
+  e->type = std::move(type);
+  entries_.push_back(std::move(e));
+}
+
+void MessageCenter::Detach(IHandler* handler) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  auto it = std::find_if(entries_.begin(), entries_.end(),
+                         [&](const auto& e) { return e->handler == handler; });
+  if (it == entries_.end()) return;
+  std::shared_ptr<Entry> e = *it;
+  entries_.erase(it);
+  e->detached = true;
+  const auto self = std::this_thread::get_id();
+  idle_.wait(lock, [&] {
+    return std::all_of(e->active.begin(), e->active.end(),
+                       [&](std::thread::id id) { return id == self; });
+  });
+}
+
+std::vector<std::shared_ptr<MessageCenter::Entry>> MessageCenter::Matching(
+    const std::string& type) const {
+  std::vector<std::shared_ptr<Entry>> out;
+  std::lock_guard<std::mutex> g(mutex_);
+  for (const auto& e : entries_)
+    if (e->type == type) out.push_back(e);
+  return out;
+}
+
+template <typename F>
+bool MessageCenter::Deliver(const IMessage* m, F&& call) {
+  if (!m) return false;
+  const std::string type = typeid(*m).name();
+  bool any = false;
+  for (const auto& e : Matching(type)) {
+    const auto self = std::this_thread::get_id();
+    {
+      std::lock_guard<std::mutex> g(mutex_);
+      if (e->detached) continue;  // detached since the snapshot
+      e->active.push_back(self);
+    }
+    // Ends the delivery mark also when the handler throws.
+    struct Unmark {
+      MessageCenter* center;
+      Entry* entry;
+      std::thread::id id;
+      ~Unmark() {
+        std::lock_guard<std::mutex> g(center->mutex_);
+        auto& a = entry->active;
+        a.erase(std::find(a.begin(), a.end(), id));
+        center->idle_.notify_all();
+      }
+    } unmark{this, e.get(), self};
+    if (call(e->handler)) any = true;
+  }
+  return any;
+}
+
+bool MessageCenter::Send(const IMessage* m) {
+  return Deliver(m, [m](IHandler* h) { return const_cast<IMessage*>(m)->Dispatch(h); });
+}
+
+bool MessageCenter::GetData(IMessage* m) {
+  return Deliver(m, [m](IHandler* h) { return m->DispatchGetData(h); });
+}
+
+void MessageCenter::RecordHandle(IHandler*, const IMessage*) {
+  std::lock_guard<std::mutex> g(mutex_);
+  ++recorded_;
+}
+
+void MessageCenter::GroupMsgHandler(IMessage* m, IHandler**& handlers, unsigned& count) {
+  handlers = nullptr;
+  count = 0;
+  if (!m) return;
+  auto list = Matching(typeid(*m).name());
+  if (list.empty()) return;
+  handlers = new IHandler*[list.size()];
+  for (const auto& e : list) handlers[count++] = e->handler;
+}
+
+size_t MessageCenter::HandlerCount() const {
+  std::lock_guard<std::mutex> g(mutex_);
+  return entries_.size();
+}
+
+size_t MessageCenter::HandlerCount(const std::string& type) const {
+  return Matching(type).size();
+}
+
+size_t MessageCenter::RecordedCount() const {
+  std::lock_guard<std::mutex> g(mutex_);
+  return recorded_;
+}

@@ -1,0 +1,102 @@
+#include "framework/ReadWriteConfig.h"
+
+#include <cerrno>
+#include <climits>
+#include <cwchar>
+#include <filesystem>
+
+#include "common/CCodeOperation.h"
+#include "common/CFileOperation.h"
+#include "framework/IniText.h"
+
+namespace {
+
+constexpr long long kMaxStoreFileBytes = 16ll << 20;
+
+// A whole decimal int, or false.
+bool ParseInt(const std::wstring& s, int& out) {
+  if (s.empty()) return false;
+  wchar_t* end = nullptr;
+  errno = 0;
+  long long v = std::wcstoll(s.c_str(), &end, 10);
+  if (errno != 0 || !end || *end != L'\0' || v < INT_MIN || v > INT_MAX) return false;
+  out = static_cast<int>(v);
+  return true;
+}
+
+}  // namespace
+
+ReadWriteConfig* ReadWriteConfig::GetInstance() {
+  static ReadWriteConfig* config = new ReadWriteConfig;  // never destroyed
+  return config;
+}
+
+bool ReadWriteConfig::SetFilePath(const std::wstring& path) {
+  using ostrel_framework::IniText;
+  std::map<int, std::map<int, std::wstring>> data;
+  if (!path.empty() && CFileOperation::IsFileExist(path)) {
+    long long size = CFileOperation::GetFileSizeW(path);
+    if (size < 0 || size > kMaxStoreFileBytes) return false;
+    std::string bytes = CFileOperation::ReadFile(path, true);
+    if (static_cast<long long>(bytes.size()) != size) return false;
+    for (const auto& section : IniText::Parse(CCodeOperation::UTF_8ToUnicode(bytes))) {
+      int store;
+      if (!ParseInt(section.name, store)) continue;
+      for (const auto& [key, value] : section.entries) {
+        int entry;
+        if (ParseInt(key, entry)) data[store][entry] = IniText::Unescape(value);
+      }
+    }
+  }
+  std::lock_guard<std::mutex> g(mutex_);
+  path_ = path;
+  if (!path.empty()) data_ = std::move(data);
+  return true;
+}
+
+std::wstring ReadWriteConfig::GetFilePath() {
+  std::lock_guard<std::mutex> g(mutex_);
+  return path_;
+}
+
+std::wstring ReadWriteConfig::ReadIni(int store, int entry) {
+  std::lock_guard<std::mutex> g(mutex_);
+  auto s = data_.find(store);
+  if (s == data_.end()) return std::wstring();
+  auto e = s->second.find(entry);
+  return e == s->second.end() ? std::wstring() : e->second;
+}
+
+void ReadWriteConfig::ReadIni(int store, std::map<int, std::wstring>& values) {
+  std::lock_guard<std::mutex> g(mutex_);
+  auto s = data_.find(store);
+  if (s == data_.end()) return;
+  for (const auto& [entry, value] : s->second) values[entry] = value;
+}
+
+bool ReadWriteConfig::WriteIni(int store, const std::map<int, std::wstring>& values,
+                               int& error) {
+  std::lock_guard<std::mutex> g(mutex_);
+  auto next = data_;
+  for (const auto& [entry, value] : values) next[store][entry] = value;
+  if (!path_.empty() && !Save(next, error)) return false;
+  data_ = std::move(next);
+  error = 0;
+  return true;
+}
+
+bool ReadWriteConfig::Save(const std::map<int, std::map<int, std::wstring>>& data, int& error) {
+  using ostrel_framework::IniText;
+  std::wstring text;
+  for (const auto& [store, entries] : data) {
+    text += L"[" + std::to_wstring(store) + L"]\n";
+    for (const auto& [entry, value] : entries)
+      text += std::to_wstring(entry) + L"=" + IniText::Escape(value) + L"\n";
+  }
+  errno = 0;
+  if (!CFileOperation::WriteBinFile(path_, CCodeOperation::UnicodeToUTF_8(text))) {
+    error = errno != 0 ? errno : EIO;
+    return false;
+  }
+  return true;
+}

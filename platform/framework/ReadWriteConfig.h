@@ -1,0 +1,40 @@
+// The host's persisted keyed store: numbered stores of numbered entries with
+// wide text values. Kept in one UTF-8 INI file whose path the host sets (one
+// section per store, "[<store>]", lines "<entry>=<value>"; backslash, CR and
+// LF in values are escaped). Every write goes through a temporary file that
+// replaces the old one, so the file is never torn. With no path set the store
+// lives in memory only. Thread-safe.
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <string>
+
+class ReadWriteConfig {
+ public:
+  static ReadWriteConfig* GetInstance();
+  ReadWriteConfig() = default;
+  ReadWriteConfig(const ReadWriteConfig&) = delete;
+  ReadWriteConfig& operator=(const ReadWriteConfig&) = delete;
+
+  // Loads the file when it exists (a file that cannot be parsed counts as
+  // empty); an empty path returns to memory only. False when an existing
+  // file cannot be read.
+  bool SetFilePath(const std::wstring& path);
+  std::wstring GetFilePath();
+
+  // The entry's value, empty when absent.
+  std::wstring ReadIni(int store, int entry);
+  // Adds the store's entries to values (existing keys are overwritten).
+  void ReadIni(int store, std::map<int, std::wstring>& values);
+  // Sets the given entries of the store (others are kept) and saves.
+  // error is 0 on success, else an errno value; on failure nothing changed.
+  bool WriteIni(int store, const std::map<int, std::wstring>& values, int& error);
+
+ private:
+  bool Save(const std::map<int, std::map<int, std::wstring>>& data, int& error);
+
+  std::mutex mutex_;                                  // guards path_ and data_
+  std::wstring path_;
+  std::map<int, std::map<int, std::wstring>> data_;  // store -> entry -> value
+};

@@ -1,0 +1,157 @@
+#include "win32/Window.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+namespace {
+
+struct SendState {
+  bool done = false;
+  LRESULT result = 0;
+};
+
+struct Item {
+  UINT msg;
+  WPARAM wParam;
+  LPARAM lParam;
+  std::shared_ptr<SendState> send;  // null for a posted message
+};
+
+struct WindowImpl {
+  HWND hwnd = nullptr;
+  WindowProcedure proc;  // called only on the window's thread
+  std::thread thread;    // touched only by CreateMessageWindow and the one DestroyWindow
+
+  std::mutex mutex;
+  std::condition_variable queued;  // an item arrived or the queue closed
+  std::condition_variable sent;    // a sent item was handled
+  std::deque<Item> queue;          // guarded by mutex
+  bool closed = false;             // guarded by mutex
+};
+
+struct WindowTable {
+  std::mutex mutex;
+  std::map<uintptr_t, std::shared_ptr<WindowImpl>> windows;  // guarded by mutex
+  uintptr_t next = 0x10000;                                  // guarded by mutex
+};
+
+WindowTable& Table() {
+  // Never destroyed: a window's thread may still run while the process exits.
+  static WindowTable* table = new WindowTable;
+  return *table;
+}
+
+// The window whose loop runs on this thread, if any.
+thread_local WindowImpl* tCurrent = nullptr;
+
+std::shared_ptr<WindowImpl> Find(HWND hWnd) {
+  auto& t = Table();
+  std::lock_guard<std::mutex> g(t.mutex);
+  auto it = t.windows.find(reinterpret_cast<uintptr_t>(hWnd));
+  return it == t.windows.end() ? nullptr : it->second;
+}
+
+LRESULT Call(WindowImpl& w, UINT msg, WPARAM wParam, LPARAM lParam) {
+  try {
+    return w.proc(w.hwnd, msg, wParam, lParam);
+  } catch (...) {
+    // A procedure that throws must not take the loop (and the process) down.
+    return 0;
+  }
+}
+
+void Loop(std::shared_ptr<WindowImpl> w) {
+  tCurrent = w.get();
+  for (;;) {
+    std::unique_lock<std::mutex> lock(w->mutex);
+    w->queued.wait(lock, [&] { return !w->queue.empty() || w->closed; });
+    if (w->queue.empty()) break;  // closed and drained
+    Item item = std::move(w->queue.front());
+    w->queue.pop_front();
+    lock.unlock();
+    LRESULT r = Call(*w, item.msg, item.wParam, item.lParam);
+    if (item.send) {
+      lock.lock();
+      item.send->result = r;
+      item.send->done = true;
+      w->sent.notify_all();
+    }
+  }
+  Call(*w, WM_DESTROY, 0, 0);
+  tCurrent = nullptr;
+}
+
+}  // namespace
+
+HWND CreateMessageWindow(WindowProcedure proc) {
+  if (!proc) return nullptr;
+  auto w = std::make_shared<WindowImpl>();
+  w->proc = std::move(proc);
+  auto& t = Table();
+  std::lock_guard<std::mutex> g(t.mutex);
+  w->hwnd = reinterpret_cast<HWND>(t.next);
+  try {
+    w->thread = std::thread(Loop, w);
+  } catch (const std::system_error&) {
+    return nullptr;
+  }
+  t.windows.emplace(t.next, w);
+  t.next += 16;
+  return w->hwnd;
+}
+
+BOOL DestroyWindow(HWND hWnd) {
+  std::shared_ptr<WindowImpl> w;
+  {
+    auto& t = Table();
+    std::lock_guard<std::mutex> g(t.mutex);
+    auto it = t.windows.find(reinterpret_cast<uintptr_t>(hWnd));
+    if (it == t.windows.end()) return FALSE;
+    w = std::move(it->second);
+    t.windows.erase(it);
+  }
+  {
+    std::lock_guard<std::mutex> g(w->mutex);
+    w->closed = true;
+    w->queued.notify_all();
+  }
+  if (tCurrent == w.get()) {
+    // From the window's own procedure: the loop drains and ends after it returns.
+    w->thread.detach();
+  } else {
+    w->thread.join();
+  }
+  return TRUE;
+}
+
+BOOL IsWindow(HWND hWnd) { return Find(hWnd) ? TRUE : FALSE; }
+
+BOOL PostMessageW(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto w = Find(hWnd);
+  if (!w) return FALSE;
+  std::lock_guard<std::mutex> g(w->mutex);
+  if (w->closed) return FALSE;
+  w->queue.push_back(Item{msg, wParam, lParam, nullptr});
+  w->queued.notify_one();
+  return TRUE;
+}
+
+LRESULT SendMessageW(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto w = Find(hWnd);
+  if (!w) return 0;
+  if (tCurrent == w.get()) return Call(*w, msg, wParam, lParam);
+  auto state = std::make_shared<SendState>();
+  std::unique_lock<std::mutex> lock(w->mutex);
+  if (w->closed) return 0;
+  w->queue.push_back(Item{msg, wParam, lParam, state});
+  w->queued.notify_one();
+  // Every item queued before the close is still handled, so this wait ends.
+  w->sent.wait(lock, [&] { return state->done; });
+  return state->result;
+}

@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "ScopedSetting.h"
+#include "common/CFileOperation.h"
+#include "common/VxZlib.h"
+#include "support/TempDir.h"
+
+using ostrel_common_test::ScopedSetting;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> ListAll(const std::string& dir) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  if (!fs::exists(dir, ec)) return out;
+  for (auto& e : fs::recursive_directory_iterator(dir)) out.push_back(e.path().string());
+  return out;
+}
+
+TEST(Ini, LookupIgnoresCaseAndSetKeepsOtherLines) {
+  ostrel_test::TempDir dir;
+  const std::string original =
+      "; client settings\r\n"
+      "[Common]\r\n"
+      "Platform = 1\r\n"
+      "\r\n"
+      "[ToolsBoxSetting]\r\n"
+      "Version=12\r\n"
+      "odd line without equals\r\n"
+      "[Other]\r\n"
+      "Version=99\r\n";
+  ASSERT_TRUE(dir.write("a.ini", original));
+  const std::wstring ini = dir.file(L"a.ini");
+
+  EXPECT_EQ(CFileOperation::GetIniFileValue(ini, L"common", L"PLATFORM"), L"1");
+  EXPECT_EQ(CFileOperation::GetIniFileValue(ini, L"toolsboxsetting", L"version"), L"12");
+  EXPECT_EQ(CFileOperation::GetIniFileValue(ini, L"Common", L"Missing"), L"");
+  EXPECT_EQ(CFileOperation::GetIniFileValue(ini, L"Nope", L"Version"), L"");
+  EXPECT_EQ(CFileOperation::GetIniFileValue(dir.file(L"none.ini"), L"Common", L"Platform"), L"");
+
+  // Replace in place, add to a section, add a section.
+  ASSERT_TRUE(CFileOperation::SetIniFileValue(ini, L"TOOLSBOXSETTING", L"version", L"13"));
+  ASSERT_TRUE(CFileOperation::SetIniFileValue(ini, L"Common", L"PhoneOS", L"\u4E2D"));
+  ASSERT_TRUE(CFileOperation::SetIniFileValue(ini, L"Addressbook", L"ConntactRecommendedVersion", L"7"));
+  EXPECT_EQ(dir.read("a.ini"),
+            "; client settings\r\n"
+            "[Common]\r\n"
+            "Platform = 1\r\n"
+            "PhoneOS=\xE4\xB8\xAD\r\n"
+            "\r\n"
+            "[ToolsBoxSetting]\r\n"
+            "version=13\r\n"
+            "odd line without equals\r\n"
+            "[Other]\r\n"
+            "Version=99\r\n"
+            "[Addressbook]\r\n"
+            "ConntactRecommendedVersion=7\r\n");
+  EXPECT_EQ(CFileOperation::GetIniFileValue(ini, L"Common", L"phoneos"), L"\u4E2D");
+  EXPECT_EQ(CFileOperation::GetIniFileValue(ini, L"Other", L"Version"), L"99");
+
+  // A value that would add lines is refused and the file is unchanged.
+  const std::string before = dir.read("a.ini");
+  EXPECT_FALSE(CFileOperation::SetIniFileValue(ini, L"Common", L"Platform", L"1\r\n[Evil]\r\nx=1"));
+  EXPECT_EQ(dir.read("a.ini"), before);
+}
+
+TEST(Ini, ConcurrentWritersLoseNoKey) {
+  ostrel_test::TempDir dir;
+  const std::wstring ini = dir.file(L"c.ini");
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 10; ++i)
+        CFileOperation::SetIniFileValue(ini, L"S", L"k" + std::to_wstring(t * 10 + i), L"v");
+    });
+  for (auto& th : threads) th.join();
+  for (int k = 0; k < 40; ++k)
+    EXPECT_EQ(CFileOperation::GetIniFileValue(ini, L"s", L"K" + std::to_wstring(k)), L"v") << k;
+}
+
+TEST(Files, BackslashPathsAndNameParts) {
+  ostrel_test::TempDir dir;
+  std::wstring base = dir.path();
+  std::wstring file = base + L"sub\\deeper\\pic.tar.png";
+  ASSERT_TRUE(CFileOperation::WriteBinFile(file, "abc", 3));
+  EXPECT_TRUE(CFileOperation::IsFileExist(base + L"sub/deeper/pic.tar.png"));
+  EXPECT_TRUE(CFileOperation::IsDirExist(base + L"sub\\deeper\\"));
+  EXPECT_EQ(CFileOperation::GetFileSizeW(file), 3);
+  EXPECT_EQ(CFileOperation::GetFileSizeW(base + L"none"), -1);
+  EXPECT_EQ(CFileOperation::GetFileMD5(file), "900150983cd24fb0d6963f7d28e17f72");
+  EXPECT_EQ(CFileOperation::GetFileName(file), L"pic.tar.png");
+  EXPECT_EQ(CFileOperation::GetFileNameNoExt(file), L"pic.tar");
+  EXPECT_EQ(CFileOperation::GetFileExt(file), L"png");
+  EXPECT_EQ(CFileOperation::GetFileDir(file), base + L"sub\\deeper\\");
+  EXPECT_EQ(CFileOperation::MakeFilePath(L"a\\b", L"c.txt"), L"a\\b\\c.txt");
+  EXPECT_EQ(CFileOperation::MakeFilePath(L"a/b/", L"c.txt"), L"a/b/c.txt");
+
+  ASSERT_TRUE(CFileOperation::WriteBinFile(base + L"t.txt", std::string("a\r\nb\r")));
+  EXPECT_EQ(CFileOperation::ReadFile(base + L"t.txt", false), "a\nb\r");
+  EXPECT_EQ(CFileOperation::ReadFile(base + L"t.txt", true), "a\r\nb\r");
+
+  EXPECT_FALSE(CFileOperation::CopyFileW(file, base + L"t.txt", true));
+  EXPECT_TRUE(CFileOperation::CopyFileW(file, base + L"t.txt", false));
+  EXPECT_EQ(dir.read("t.txt"), "abc");
+
+  EXPECT_TRUE(CFileOperation::DeleteDirectory(base + L"sub"));
+  EXPECT_FALSE(CFileOperation::IsDirExist(base + L"sub"));
+  // Only t.txt remains: no temporary is left behind.
+  EXPECT_EQ(ListAll(dir.narrowPath()).size(), 1u);
+}
+
+// Builds an archive with libzip; symlink entries get Unix link attributes.
+struct Entry {
+  std::string name;
+  std::string data;
+  bool symlink = false;
+};
+
+void MakeZip(const std::string& path, const std::vector<Entry>& entries) {
+  int err = 0;
+  zip_t* za = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  ASSERT_NE(za, nullptr);
+  for (const Entry& e : entries) {
+    zip_source_t* src = zip_source_buffer(za, e.data.data(), e.data.size(), 0);
+    ASSERT_NE(src, nullptr);
+    zip_int64_t idx = e.name.back() == '/' ? zip_dir_add(za, e.name.c_str(), ZIP_FL_ENC_UTF_8)
+                                           : zip_file_add(za, e.name.c_str(), src, ZIP_FL_ENC_UTF_8);
+    if (e.name.back() == '/') zip_source_free(src);
+    ASSERT_GE(idx, 0) << e.name << ": " << zip_strerror(za);
+    if (e.symlink)
+      zip_file_set_external_attributes(za, static_cast<zip_uint64_t>(idx), 0, ZIP_OPSYS_UNIX,
+                                       static_cast<zip_uint32_t>(S_IFLNK | 0777) << 16);
+  }
+  ASSERT_EQ(zip_close(za), 0);
+}
+
+TEST(Unzip, UnpacksNestedEntriesAndSubFolder) {
+  ostrel_test::TempDir dir;
+  MakeZip(dir.file("ok.zip"), {{"musicdec/", ""},
+                               {"musicdec/manifest.xml", "<m/>"},
+                               {"musicdec/lib/dec.bin", std::string(70000, 'x')},
+                               {"top.txt", "top"}});
+  ASSERT_TRUE(CFileOperation::UnZipFile(dir.file(L"ok.zip"), dir.file(L"out\\")));
+  EXPECT_EQ(dir.read("out/musicdec/manifest.xml"), "<m/>");
+  EXPECT_EQ(dir.read("out/musicdec/lib/dec.bin"), std::string(70000, 'x'));
+  EXPECT_EQ(dir.read("out/top.txt"), "top");
+
+  ASSERT_TRUE(VxZlib::UnZipFile(dir.file(L"ok.zip"), dir.file(L"sub"), L"", true, L"musicdec"));
+  EXPECT_EQ(dir.read("sub/manifest.xml"), "<m/>");
+  EXPECT_FALSE(dir.exists("sub/top.txt"));
+
+  // overwrite false keeps what is there.
+  ASSERT_TRUE(dir.write("keep/top.txt", "mine"));
+  ASSERT_TRUE(VxZlib::UnZipFile(dir.file(L"ok.zip"), dir.file(L"keep"), L"", false));
+  EXPECT_EQ(dir.read("keep/top.txt"), "mine");
+}
+
+TEST(Unzip, RefusesTheWholeArchiveAndWritesNothing) {
+  ScopedSetting cap(L"Zip.MaxEntryBytes", L"1000");
+  struct Case {
+    const char* what;
+    Entry bad;
+  } cases[] = {
+      {"parent climb", {"../evil.txt", "x"}},
+      {"climb inside a path", {"a/../../evil.txt", "x"}},
+      {"backslash climb", {"a\\..\\..\\evil.txt", "x"}},
+      {"absolute", {"/tmp/evil.txt", "x"}},
+      {"drive letter", {"c:/evil.txt", "x"}},
+      {"symbolic link", {"link", "/etc/passwd", true}},
+      {"over the size cap", {"big.bin", std::string(1001, 'b')}},
+  };
+  for (const Case& c : cases) {
+    ostrel_test::TempDir dir;
+    // A good entry first: an unpacker that checks as it goes would write it.
+    MakeZip(dir.file("bad.zip"), {{"good.txt", "fine"}, c.bad, {"later.txt", "fine"}});
+    EXPECT_FALSE(CFileOperation::UnZipFile(dir.file(L"bad.zip"), dir.file(L"out"))) << c.what;
+    EXPECT_FALSE(VxZlib::UnZipFile(dir.file(L"bad.zip"), dir.file(L"out"))) << c.what;
+    EXPECT_TRUE(ListAll(dir.file("out")).empty()) << c.what;
+    EXPECT_FALSE(fs::exists(dir.narrowPath() + "../evil.txt"));
+    EXPECT_EQ(ListAll(dir.narrowPath()).size(), 1u) << c.what;  // only bad.zip
+  }
+}
+
+TEST(Unzip, NotAnArchive) {
+  ostrel_test::TempDir dir;
+  ASSERT_TRUE(dir.write("junk.zip", "PK\x03\x04 not really"));
+  EXPECT_FALSE(CFileOperation::UnZipFile(dir.file(L"junk.zip"), dir.file(L"out")));
+  EXPECT_FALSE(CFileOperation::UnZipFile(dir.file(L"missing.zip"), dir.file(L"out")));
+  EXPECT_FALSE(dir.exists("out"));
+}
+
+}  // namespace

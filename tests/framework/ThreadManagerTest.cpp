@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "framework/BaseThread.h"
+#include "framework/LogHelper.h"
+#include "framework/Singleton.h"
+#include "framework/ThreadManager.h"
+#include "support/TempDir.h"
+#include "win32/Sync.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class Gate {
+ public:
+  void Open() {
+    std::lock_guard<std::mutex> g(m_);
+    open_ = true;
+    cv_.notify_all();
+  }
+  bool Wait(std::chrono::milliseconds t = 5s) {
+    std::unique_lock<std::mutex> l(m_);
+    return cv_.wait_for(l, t, [&] { return open_; });
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool open_ = false;
+};
+
+class Worker : public BaseThread {
+ public:
+  Worker(const std::string& name, std::function<int(Worker&)> body,
+         std::atomic<int>* destroyed = nullptr)
+      : BaseThread(name), body_(std::move(body)), destroyed_(destroyed) {}
+  ~Worker() override {
+    if (destroyed_) ++*destroyed_;
+  }
+  int Action() override { return body_(*this); }
+
+ private:
+  std::function<int(Worker&)> body_;
+  std::atomic<int>* destroyed_;
+};
+
+class ThreadManagerTest : public ::testing::Test {
+ protected:
+  ThreadManager* tm = Singleton::GetThreadManager();
+  void TearDown() override {
+    ASSERT_TRUE(tm->WaitAll(5000));
+    tm->PurgeRetired();
+  }
+};
+
+TEST_F(ThreadManagerTest, ThreadIsKnownByNameFromRunUntilItEnds) {
+  Gate release, running;
+  auto* never = new Worker("tm-never-run", [](Worker&) { return 0; });
+  EXPECT_EQ(tm->GetThread("tm-never-run"), nullptr);
+  delete never;  // never run: still its creator's
+
+  auto* w = new Worker("tm-found", [&](Worker&) {
+    running.Open();
+    release.Wait();
+    return 0;
+  });
+  EXPECT_EQ(tm->GetThread("tm-found"), nullptr);
+  ASSERT_TRUE(w->Run());
+  ASSERT_TRUE(running.Wait());
+  EXPECT_EQ(tm->GetThread("tm-found"), w);
+  EXPECT_EQ(tm->RunningCount(), 1u);
+  EXPECT_FALSE(w->Run());  // once only
+  release.Open();
+  ASSERT_TRUE(tm->WaitAll(5000));
+  EXPECT_EQ(tm->GetThread("tm-found"), nullptr);
+}
+
+TEST_F(ThreadManagerTest, PointerStaysValidWhileRetiredAndIsDeletedByPurge) {
+  std::atomic<int> destroyed{0};
+  Gate release;
+  auto* w = new Worker("tm-retire", [&](Worker&) { return release.Wait() ? 0 : 1; }, &destroyed);
+  ASSERT_TRUE(w->Run());
+  BaseThread* seen = tm->GetThread("tm-retire");
+  ASSERT_EQ(seen, w);
+  release.Open();
+  ASSERT_TRUE(tm->WaitAll(5000));
+  // Finished but retired: the pointer a caller took is still an object.
+  EXPECT_EQ(seen->GetName(), "tm-retire");
+  EXPECT_EQ(destroyed.load(), 0);
+  EXPECT_GE(tm->RetiredCount(), 1u);
+  tm->PurgeRetired();
+  EXPECT_EQ(destroyed.load(), 1);
+  EXPECT_EQ(tm->RetiredCount(), 0u);
+}
+
+TEST_F(ThreadManagerTest, ExitThreadStopsOnlyTheNamedRunningThread) {
+  std::atomic<int> firstExit{0};
+  Gate firstRunning, laterRunning, release;
+  auto* first = new Worker("tm-same", [&](Worker& self) {
+    firstRunning.Open();
+    // Both ways of waiting see the stop: the exit event and CheckExit.
+    HANDLE h[1] = {self.GetExitEvent()};
+    if (WaitForMultipleObjects(1, h, FALSE, 5000) == WAIT_OBJECT_0 && self.CheckExit())
+      firstExit = 1;
+    return 0;
+  });
+  auto* other = new Worker("tm-other", [&](Worker& self) {
+    release.Wait();
+    return self.CheckExit() ? 1 : 0;
+  });
+  ASSERT_TRUE(first->Run());
+  ASSERT_TRUE(other->Run());
+  ASSERT_TRUE(firstRunning.Wait());
+
+  tm->ExitThread("tm-same");
+  std::atomic<bool> laterStopped{true};
+  auto* later = new Worker("tm-same", [&](Worker& self) {
+    laterRunning.Open();
+    release.Wait();
+    laterStopped = self.CheckExit() || self.WaitExit(0);
+    return 0;
+  });
+  ASSERT_TRUE(later->Run());
+  ASSERT_TRUE(laterRunning.Wait());
+  EXPECT_FALSE(other->CheckExit());
+  release.Open();
+  ASSERT_TRUE(tm->WaitAll(5000));
+  EXPECT_EQ(firstExit.load(), 1);
+  EXPECT_FALSE(laterStopped.load());
+}
+
+TEST_F(ThreadManagerTest, ExceptionLeavingActionIsCaughtAndLogged) {
+  ostrel_test::TempDir dir;
+  LogHelper::GetInstance()->SetFolder(dir.path());
+  (new Worker("tm-throws", [](Worker&) -> int { throw std::runtime_error("parser gave up"); }))
+      ->Run();
+  (new Worker("tm-throws-int", [](Worker&) -> int { throw 42; }))->Run();
+  ASSERT_TRUE(tm->WaitAll(5000));
+  LogHelper::GetInstance()->SetFolder(L"");
+  std::string log = dir.read(LogHelper::kFileName);
+  EXPECT_NE(log.find("tm-throws ended by an exception: parser gave up"), std::string::npos) << log;
+  EXPECT_NE(log.find("tm-throws-int ended by an unknown exception"), std::string::npos) << log;
+}
+
+TEST_F(ThreadManagerTest, WaitAllTimesOutWhileAWorkerRuns) {
+  Gate release;
+  (new Worker("tm-slow", [&](Worker&) { return release.Wait() ? 0 : 1; }))->Run();
+  EXPECT_FALSE(tm->WaitAll(30));
+  release.Open();
+  EXPECT_TRUE(tm->WaitAll(5000));
+}
+
+TEST(ThreadManagerGuidTest, UniqueAcrossThreads) {
+  constexpr int kThreads = 8, kEach = 2000;
+  std::vector<std::vector<int>> ids(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i) ids[t].push_back(Singleton::GetThreadManager()->GetGUID());
+    });
+  for (auto& t : threads) t.join();
+  std::set<int> all;
+  for (auto& v : ids) all.insert(v.begin(), v.end());
+  EXPECT_EQ(all.size(), static_cast<size_t>(kThreads * kEach));
+  EXPECT_GT(*all.begin(), 0);
+}
+
+}  // namespace
