@@ -1,0 +1,115 @@
+#include "web/GetDataCallBack.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "common/NetOperation2.h"
+#include "support/LoopbackServer.h"
+#include "win32/Settings.h"
+
+namespace {
+
+class ScopedSetting {
+ public:
+  ScopedSetting(std::wstring key, const std::wstring& value) : key_(std::move(key)) {
+    auto all = ostrel_platform::AllSettings();
+    auto it = all.find(key_);
+    if (it != all.end()) old_ = it->second;
+    ostrel_platform::SetSetting(key_, value);
+  }
+  ~ScopedSetting() {
+    if (old_) {
+      ostrel_platform::SetSetting(key_, *old_);
+    } else {
+      ostrel_platform::RemoveSetting(key_);
+    }
+  }
+
+ private:
+  std::wstring key_;
+  std::optional<std::wstring> old_;
+};
+
+// The user's side of the contract: take the buffer, free it with delete[].
+struct Collector {
+  Collector() : cb(new GetDataCallBack) {}
+  ~Collector() {
+    delete[] cb->m_buffer;
+    delete cb;
+  }
+  std::string held() const {
+    return cb->m_buffer ? std::string(cb->m_buffer, static_cast<size_t>(cb->m_length)) : "";
+  }
+  GetDataCallBack* cb;
+};
+
+TEST(GetDataCallBackTest, AppendsWritesInOrderAndRefusesNull) {
+  Collector c;
+  EXPECT_EQ(c.cb->m_length, 0);
+  EXPECT_EQ(c.cb->m_buffer, nullptr);
+  EXPECT_FALSE(c.cb->Write(nullptr, 1, 4));
+  EXPECT_EQ(c.cb->m_buffer, nullptr);
+
+  EXPECT_TRUE(c.cb->Write("abc", 1, 3));
+  EXPECT_TRUE(c.cb->Write("defgh", 5, 1));
+  EXPECT_EQ(c.cb->m_length, 8);
+  EXPECT_EQ(c.held(), "abcdefgh");
+
+  const char* before = c.cb->m_buffer;
+  EXPECT_FALSE(c.cb->Write(nullptr, 1, 1));
+  EXPECT_EQ(c.cb->m_buffer, before);
+  EXPECT_EQ(c.held(), "abcdefgh");
+  EXPECT_TRUE(c.cb->Write("x", 0, 1));  // nothing to add
+  EXPECT_EQ(c.cb->m_length, 8);
+  EXPECT_FALSE(c.cb->Progress(100, 50, 0, 0));
+}
+
+TEST(GetDataCallBackTest, ManySmallWritesKeepEveryByte) {
+  Collector c;
+  std::string expected;
+  for (int i = 0; i < 20000; ++i) {
+    char piece[3] = {static_cast<char>(i), static_cast<char>(i >> 8), '|'};
+    ASSERT_TRUE(c.cb->Write(piece, 1, 1 + i % 3));
+    expected.append(piece, 1 + i % 3);
+  }
+  EXPECT_EQ(c.held(), expected);
+}
+
+TEST(GetDataCallBackTest, StopsAtTheCapAndOnOverflow) {
+  ScopedSetting cap(L"Net.CallbackMaxBytes", L"10");
+  Collector c;
+  EXPECT_TRUE(c.cb->Write("123456", 1, 6));
+  EXPECT_FALSE(c.cb->Write("abcde", 1, 5));
+  EXPECT_EQ(c.held(), "123456");
+  EXPECT_TRUE(c.cb->Write("abcd", 2, 2));  // exactly up to the cap
+  EXPECT_EQ(c.held(), "123456abcd");
+  EXPECT_FALSE(c.cb->Write("z", 1, 1));
+  // A size whose product with the count wraps around.
+  EXPECT_FALSE(c.cb->Write("z", std::numeric_limits<size_t>::max() / 2 + 1, 2));
+  EXPECT_EQ(c.cb->m_length, 10);
+}
+
+TEST(GetDataCallBackTest, CollectsAStreamedBodyAndStopsAnOversizedOne) {
+  ostrel_test::LoopbackServer server;
+  std::string body(100000, '\0');
+  for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 7);
+  server.Serve("/pic", ostrel_test::LoopbackServer::Reply::Page(200, body));
+  {
+    Collector c;
+    EXPECT_EQ(NetOperation2::Get(server.url("/pic"), 30000, c.cb), 0);
+    EXPECT_TRUE(c.held() == body) << c.cb->m_length;
+  }
+  {
+    ScopedSetting cap(L"Net.CallbackMaxBytes", L"50000");
+    Collector c;
+    EXPECT_NE(NetOperation2::Get(server.url("/pic"), 30000, c.cb), 0);
+    EXPECT_LE(c.cb->m_length, 50000);
+  }
+}
+
+}  // namespace
