@@ -15,6 +15,7 @@
 #include "support/ModuleHost.h"
 #include "support/NetStreamWriter.h"
 #include "web/CNetStreamExport.h"
+#include "web/W3CHttp.h"
 
 namespace {
 
@@ -89,8 +90,20 @@ void BM_BareCurlAndParse(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.body.size()));
 }
 
+// The transport alone, for the share of the module's time spent fetching.
+void BM_W3CHttpOnly(benchmark::State& state) {
+  Fixture f(static_cast<int>(state.range(0)));
+  const std::string url = f.host.familyA.url(kPath);
+  for (auto _ : state) {
+    VxNetResponse::W3CHttp http(true);
+    std::string bytes = http.Get(url, kQuery + 1);
+    benchmark::DoNotOptimize(bytes);
+  }
+}
+
 BENCHMARK(BM_ModuleRequest)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_BareCurlAndParse)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_W3CHttpOnly)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // Prints module time over bare time for each size after the runs.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -101,7 +114,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const std::string name = r.benchmark_name();
       const double t = r.GetAdjustedRealTime();
       const std::string arg = name.substr(name.find('/') + 1);
-      (name.rfind("BM_ModuleRequest", 0) == 0 ? module_ : bare_)[arg] = t;
+      if (name.rfind("BM_ModuleRequest", 0) == 0) module_[arg] = t;
+      if (name.rfind("BM_BareCurlAndParse", 0) == 0) bare_[arg] = t;
     }
   }
   void Finalize() override {

@@ -1,6 +1,7 @@
 #include "catalogue/GetRankSoftsThread.h"
 
 #include <optional>
+#include <utility>
 
 #include "catalogue/GetRankSofts.h"
 #include "core/WorkerGuard.h"
@@ -29,11 +30,11 @@ std::optional<decltype(MainRequest::result)> FetchSoftList(const std::wstring& d
   if (UsesStoreHost(*device, jailbroken)) {
     StoreRequest request(&http, params);
     request.Execute(L"");
-    return request.result;
+    return std::move(request.result);
   }
   MainRequest request(&http, params);
   request.Execute(L"");
-  return request.result;
+  return std::move(request.result);
 }
 
 template <class Answer>
@@ -60,10 +61,10 @@ int GetRankSoftsThread::Action() {
       [&] {
         auto groups = FetchSoftList<GetRankSofts, GetRankSoftsForGenuine>(deviceId, jailbroken_);
         if (!groups) return 0;
-        for (const RankSoftGroup& group : *groups) {
+        for (RankSoftGroup& group : *groups) {
           auto& list = group.name == "softs" ? answer.softs : answer.others;
-          for (const RankSoftItem& item : group.items) {
-            if (Showable(item)) list.push_back(item);
+          for (RankSoftItem& item : group.items) {
+            if (Showable(item)) list.push_back(std::move(item));
           }
         }
         SendAnswer(answer, taskId, deviceId);
@@ -93,8 +94,8 @@ int GetRecommendSoftsByEditerThread::Action() {
         auto items = FetchSoftList<GetRecommendSoftsByEditer, GetRecommendSoftsByEditerForGenuine>(
             deviceId, jailbroken_);
         if (!items) return 0;
-        for (const EditerRecommendItem& item : *items) {
-          if (Showable(item)) answer.items.push_back(item);
+        for (EditerRecommendItem& item : *items) {
+          if (Showable(item)) answer.items.push_back(std::move(item));
         }
         SendAnswer(answer, taskId, deviceId);
         return 0;
