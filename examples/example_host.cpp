@@ -196,6 +196,7 @@ int main(int argc, char** argv) {
 
   const bool answered = window.WaitFor(2, std::chrono::seconds(30));
   Singleton::GetThreadManager()->WaitAll(30000);
+  Singleton::GetThreadManager()->PurgeRetired();
   Ostrel::Release();
   Singleton::_hWnd = nullptr;
   if (!answered) {

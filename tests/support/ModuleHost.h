@@ -42,6 +42,8 @@ class ModuleHost {
   ~ModuleHost() {
     // Workers may still be sending to the window: let them finish first.
     Singleton::GetThreadManager()->WaitAll(10000);
+    // Join the finished workers now rather than after their grace period.
+    Singleton::GetThreadManager()->PurgeRetired();
     Ostrel::Release();
     VxK2Corvane::DeviceManager::GetInstance()->RemoveAllDevices();
     LogHelper::GetInstance()->SetFolder(L"");

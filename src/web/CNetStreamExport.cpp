@@ -1,0 +1,43 @@
+#include "web/CNetStreamExport.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace VxNetResponse {
+
+bool CNetStreamExport::Load(const char* data, size_t size) {
+  data_ = reinterpret_cast<const unsigned char*>(data);
+  // A size past INT32_MAX fails the length check below; clamping it first
+  // keeps every bound of the reads in range until then.
+  size_ = data_ == nullptr ? 0 : static_cast<int64_t>(std::min<size_t>(size, INT32_MAX + 4ULL));
+  position_ = 0;
+  frames_.clear();
+  code_ = 0;
+  message_.clear();
+
+  const int32_t total = ReadInt();
+  if (total < 0 || static_cast<uint64_t>(total) != size) return false;
+  code_ = ReadInt();
+  const int32_t n = ReadInt();
+  message_ = ReadString(n);
+  if (Remaining() >= 4) position_ += 4;
+  return true;
+}
+
+bool CNetStreamExport::BeginStruct() {
+  if (!Fits(4)) return false;
+  const int64_t start = position_;
+  const int32_t length = ReadInt();
+  if (length <= 4) return false;
+  frames_.push_back(StructFrame{length, start});
+  return true;
+}
+
+void CNetStreamExport::EndStruct() {
+  if (frames_.empty()) return;
+  const StructFrame f = frames_.back();
+  frames_.pop_back();
+  position_ = std::min(f.start + static_cast<int64_t>(f.declaredLength), size_);
+}
+
+}  // namespace VxNetResponse

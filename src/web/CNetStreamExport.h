@@ -1,0 +1,156 @@
+// Reader of the binary answer stream of the protocol services. This is the
+// one place that reads that format; feature parsers go through it only.
+//
+// Layout: little-endian, no padding. Header: int32 total length (must equal
+// the bytes received), int32 code, int32-length-prefixed message, four
+// reserved bytes (skipped when present). Body items: int32, int64, byte,
+// int32-length-prefixed string, structure (int32 whole length including the
+// length field, then its items), list (int32 count, then that many
+// structures).
+//
+// Rules every read keeps:
+// - a read that does not fit in what remains yields 0 or an empty string and
+//   leaves the cursor where it was;
+// - every bound is checked in 64-bit arithmetic; a length or count from the
+//   wire never sizes an allocation before it is checked against what remains;
+// - reads are not fenced by the open structure: a parser that reads more
+//   fields than a structure holds takes the bytes after it, and EndStruct
+//   returns the cursor to the structure's end.
+//
+// The reader does not own the bytes: they must outlive it. One thread uses a
+// reader at a time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "win32/WinTypes.h"
+
+namespace VxNetResponse {
+
+class CNetStreamExport {
+ public:
+  // One open structure. `start` is the offset of its length field, so its end
+  // is start + declaredLength whatever the parser read inside it.
+  struct StructFrame {
+    int32_t declaredLength;
+    int64_t start;
+  };
+
+  // Readers live on the stack of one Parse and are never deleted through a
+  // base pointer, so the destructor stays non-virtual.
+  CNetStreamExport() = default;
+  ~CNetStreamExport() = default;
+  CNetStreamExport(const CNetStreamExport&) = delete;
+  CNetStreamExport& operator=(const CNetStreamExport&) = delete;
+
+  // Starts reading an answer: checks the total length against `size`, keeps
+  // the code and message, skips the reserved bytes when present. An empty
+  // answer passes (its total length reads as 0). Drops every open structure.
+  virtual bool Load(const char* data, size_t size);
+
+  int32_t ReadInt();
+  int64_t ReadInt64();
+  BYTE ReadByte();
+  // n bytes as they stand; empty and no move when n < 0 or n > what remains.
+  std::string ReadString(int32_t n);
+  // A string item: exactly ReadString(ReadInt()), so a length that does not
+  // fit still consumes its 4 bytes.
+  std::string ReadPrefixedString();
+
+  // Opens a structure. False when fewer than 4 bytes remain (no move) or when
+  // its length is 4 or less (the length field is consumed, nothing is open).
+  bool BeginStruct();
+  // Moves to the end of the innermost open structure (forward over fields
+  // the parser did not read, or back over bytes it read past the end), never
+  // past the end of the data; no-op when nothing is open.
+  void EndStruct();
+
+  // A count-prefixed list of structures: reads the count, then for each item
+  // opens it, calls readItem(*this) and closes it; an item that cannot be
+  // opened is skipped. Stops early once fewer than 4 bytes remain, since no
+  // further item could open, so a count larger than the data can hold gives
+  // the same records without looping over it. Returns the items read.
+  template <typename ReadItem>
+  int32_t ReadStructList(ReadItem&& readItem);
+
+  // The same, collecting what readItem returns for each opened item.
+  template <typename T, typename ReadItem>
+  std::vector<T> ReadList(ReadItem&& readItem);
+
+  int32_t GetCode() const { return code_; }
+  const std::string& GetMessage() const { return message_; }
+  int64_t Position() const { return position_; }
+  int64_t Size() const { return size_; }
+  int64_t Remaining() const { return size_ - position_; }
+  size_t Depth() const { return frames_.size(); }
+
+ private:
+  bool Fits(int64_t n) const { return n >= 0 && n <= size_ - position_; }
+
+  int32_t code_ = 0;
+  std::string message_;
+  std::vector<StructFrame> frames_;
+  const unsigned char* data_ = nullptr;
+  int64_t position_ = 0;
+  int64_t size_ = 0;
+};
+
+// The reads are inline: parsers call them for every field.
+
+inline int32_t CNetStreamExport::ReadInt() {
+  if (!Fits(4)) return 0;
+  const unsigned char* p = data_ + position_;
+  position_ += 4;
+  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                              static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
+}
+
+inline int64_t CNetStreamExport::ReadInt64() {
+  if (!Fits(8)) return 0;
+  const unsigned char* p = data_ + position_;
+  position_ += 8;
+  uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = v << 8 | p[i];
+  return static_cast<int64_t>(v);
+}
+
+inline BYTE CNetStreamExport::ReadByte() {
+  if (!Fits(1)) return 0;
+  return data_[position_++];
+}
+
+inline std::string CNetStreamExport::ReadString(int32_t n) {
+  if (n <= 0 || !Fits(n)) return std::string();
+  const char* p = reinterpret_cast<const char*>(data_ + position_);
+  position_ += n;
+  return std::string(p, static_cast<size_t>(n));
+}
+
+inline std::string CNetStreamExport::ReadPrefixedString() { return ReadString(ReadInt()); }
+
+template <typename ReadItem>
+int32_t CNetStreamExport::ReadStructList(ReadItem&& readItem) {
+  const int32_t count = ReadInt();
+  int32_t read = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    if (Remaining() < 4) break;
+    if (!BeginStruct()) continue;
+    readItem(*this);
+    EndStruct();
+    ++read;
+  }
+  return read;
+}
+
+template <typename T, typename ReadItem>
+std::vector<T> CNetStreamExport::ReadList(ReadItem&& readItem) {
+  std::vector<T> out;
+  ReadStructList([&](CNetStreamExport& s) { out.push_back(readItem(s)); });
+  return out;
+}
+
+}  // namespace VxNetResponse

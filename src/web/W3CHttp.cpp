@@ -1,0 +1,92 @@
+#include "web/W3CHttp.h"
+
+#include "web/W3Client.h"
+#include "win32/Settings.h"
+
+namespace VxNetResponse {
+namespace {
+
+constexpr long long kDefaultMaxAnswerBytes = 64LL * 1024 * 1024;
+constexpr size_t kPieceBytes = W3Client::kResponseChunk;
+
+}  // namespace
+
+std::string W3CHttp::Get(const std::string& url, const std::string& params) {
+  std::string host;
+  std::string path;
+  if (!ParseUrl(url, host, path)) return std::string();
+  if (path.find('?') == std::string::npos) path += '?';
+  path += params;
+  return Fetch(host, path, 0, nullptr);
+}
+
+std::string W3CHttp::Post(const std::string& url, const std::string& data) {
+  std::string host;
+  std::string path;
+  if (!ParseUrl(url, host, path)) return std::string();
+  return Fetch(host, path, 1, &data);
+}
+
+std::string W3CHttp::Fetch(const std::string& host, const std::string& path, int kind,
+                           const std::string* body) {
+  const long long limit =
+      ostrel_platform::GetSettingInt(L"Net.MaxBinaryAnswerBytes", kDefaultMaxAnswerBytes);
+  std::string answer;
+  W3Client client;
+  if (body == nullptr) {
+    client.allowRedirect = allowRedirect;
+  } else {
+    client.rawPostData = *body;
+  }
+  try {
+    if (client.Connect(host) && client.Request(path, kind)) {
+      char piece[kPieceBytes] = {};
+      for (;;) {
+        const int n = client.Response(piece);
+        if (n < 1) break;
+        if (static_cast<long long>(answer.size()) + n > limit) {
+          answer.clear();
+          break;
+        }
+        answer.append(piece, static_cast<size_t>(n));
+      }
+    }
+  } catch (...) {
+    // A failed connect ends with the bytes read so far (none).
+  }
+  client.Close();
+  return answer;
+}
+
+std::string W3CHttp::IntToString(int value) { return std::to_string(value); }
+
+std::string W3CHttp::URLEncode(const std::string& text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char c : text) {
+    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+      out += static_cast<char>(c);
+    } else if (c == ' ') {
+      out += '+';
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0x0F];
+    }
+  }
+  return out;
+}
+
+bool W3CHttp::ParseUrl(const std::string& url, std::string& host, std::string& path) {
+  const size_t scheme = url.find("://");
+  if (scheme == std::string::npos) return false;
+  const size_t hostStart = scheme + 3;
+  const size_t slash = url.find('/', hostStart);
+  if (slash == std::string::npos) return false;
+  host = url.substr(hostStart, slash - hostStart);
+  path = url.substr(slash);
+  return true;
+}
+
+}  // namespace VxNetResponse
