@@ -1,7 +1,7 @@
 // Parsing a ranking-shaped binary answer from memory: 100,000 items of one
-// int32 and eight strings, in four named groups, read into records the way
-// the ranking parser does. Reported as MB/s of answer bytes, next to a plain
-// copy of the same bytes; "x_copy" is parse time over copy time.
+// int32 and eight strings, in four named groups, read into records by the
+// ranking parser. Reported as MB/s of answer bytes, next to a plain copy of
+// the same bytes; "x_copy" is parse time over copy time.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/GetRankSofts.h"
 #include "support/NetStreamWriter.h"
 #include "web/CNetStreamExport.h"
 
@@ -18,16 +19,6 @@ using VxNetResponse::CNetStreamExport;
 
 constexpr int kItems = 100000;
 constexpr int kGroups = 4;
-
-struct Item {
-  int32_t id = 0;
-  std::string text[8];
-};
-
-struct Group {
-  std::string name;
-  std::vector<Item> items;
-};
 
 const std::string& Answer() {
   static const std::string bytes = [] {
@@ -50,21 +41,10 @@ const std::string& Answer() {
   return bytes;
 }
 
-std::vector<Group> Parse(const std::string& a) {
+std::vector<RankSoftGroup> Parse(const std::string& a) {
   CNetStreamExport r;
-  std::vector<Group> groups;
-  if (!r.Load(a.data(), a.size()) || r.ReadInt() <= 0 || !r.BeginStruct()) return groups;
-  r.ReadStructList([&](CNetStreamExport& s) {
-    Group g;
-    g.name = s.ReadPrefixedString();
-    s.ReadStructList([&](CNetStreamExport& it) {
-      Item& item = g.items.emplace_back();
-      item.id = it.ReadInt();
-      for (std::string& t : item.text) t = it.ReadPrefixedString();
-    });
-    groups.push_back(std::move(g));
-  });
-  r.EndStruct();
+  std::vector<RankSoftGroup> groups;
+  if (r.Load(a.data(), a.size())) ParseRankSoftGroups(r, groups);
   return groups;
 }
 
@@ -83,9 +63,9 @@ void BM_ParseRank(benchmark::State& state) {
     benchmark::ClobberMemory();
     const auto t1 = std::chrono::steady_clock::now();
     {
-      std::vector<Group> groups = Parse(a);
+      std::vector<RankSoftGroup> groups = Parse(a);
       items = 0;
-      for (const Group& g : groups) items += g.items.size();
+      for (const RankSoftGroup& g : groups) items += g.items.size();
       benchmark::DoNotOptimize(groups.data());
     }  // freeing the records counts as part of the parse
     const auto t2 = std::chrono::steady_clock::now();
