@@ -191,36 +191,23 @@ std::string CStrOperation::FromBase64String(const std::string& text) {
 
 std::string CStrOperation::EncryptDes(const std::string& data, const std::string& key8) {
   if (key8.size() != 8) return "";
-  ostrel_common::DesKeySchedule des(reinterpret_cast<const unsigned char*>(key8.data()));
+  const ostrel_common::DesKey key(reinterpret_cast<const unsigned char*>(key8.data()));
   const size_t pad = 8 - data.size() % 8;
-  std::string out(8 + data.size() + pad, '\0');
+  std::string out(8 + data.size() + pad, static_cast<char>(pad));
   auto* o = reinterpret_cast<unsigned char*>(out.data());
   if (RAND_bytes(o, 8) != 1) return "";
-  uint64_t chain = ostrel_common::LoadBlock(o);
-  unsigned char block[8];
-  for (size_t off = 0; off < data.size() + pad; off += 8) {
-    for (size_t i = 0; i < 8; ++i) {
-      size_t k = off + i;
-      block[i] = k < data.size() ? static_cast<unsigned char>(data[k]) : static_cast<unsigned char>(pad);
-    }
-    chain = des.Encrypt(ostrel_common::LoadBlock(block) ^ chain);
-    ostrel_common::StoreBlock(chain, o + 8 + off);
-  }
+  data.copy(out.data() + 8, data.size());
+  ostrel_common::DesCbcEncrypt(o + 8, (out.size() - 8) / 8, key, o);
   return out;
 }
 
 std::string CStrOperation::DecryptDes(const std::string& data, const std::string& key8) {
   if (key8.size() != 8 || data.size() < 16 || data.size() % 8 != 0) return "";
-  ostrel_common::DesKeySchedule des(reinterpret_cast<const unsigned char*>(key8.data()));
-  const auto* in = reinterpret_cast<const unsigned char*>(data.data());
-  std::string out(data.size() - 8, '\0');
+  const ostrel_common::DesKey key(reinterpret_cast<const unsigned char*>(key8.data()));
+  std::string out = data.substr(8);
   auto* o = reinterpret_cast<unsigned char*>(out.data());
-  uint64_t chain = ostrel_common::LoadBlock(in);
-  for (size_t off = 8; off < data.size(); off += 8) {
-    uint64_t c = ostrel_common::LoadBlock(in + off);
-    ostrel_common::StoreBlock(des.Decrypt(c) ^ chain, o + off - 8);
-    chain = c;
-  }
+  ostrel_common::DesCbcDecrypt(o, out.size() / 8, key,
+                               reinterpret_cast<const unsigned char*>(data.data()));
   unsigned pad = o[out.size() - 1];
   if (pad < 1 || pad > 8) return "";
   for (size_t i = out.size() - pad; i < out.size(); ++i)
