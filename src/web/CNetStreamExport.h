@@ -15,7 +15,10 @@
 //   wire never sizes an allocation before it is checked against what remains;
 // - reads are not fenced by the open structure: a parser that reads more
 //   fields than a structure holds takes the bytes after it, and EndStruct
-//   returns the cursor to the structure's end.
+//   returns the cursor to the structure's end;
+// - all reads of one answer together take at most twice its size (and a
+//   little more): overlapping structures cannot multiply the work or the
+//   records, and past that budget every read acts as at the end of the data.
 //
 // The reader does not own the bytes: they must outlive it. One thread uses a
 // reader at a time.
@@ -71,9 +74,10 @@ class CNetStreamExport {
 
   // A count-prefixed list of structures: reads the count, then for each item
   // opens it, calls readItem(*this) and closes it; an item that cannot be
-  // opened is skipped. Stops early once fewer than 4 bytes remain, since no
-  // further item could open, so a count larger than the data can hold gives
-  // the same records without looping over it. Returns the items read.
+  // opened is skipped. Stops early once no 4 bytes can be read any more,
+  // since no further item could open, so a count larger than the data can
+  // hold gives the same records without looping over it. Returns the items
+  // read.
   template <typename ReadItem>
   int32_t ReadStructList(ReadItem&& readItem);
 
@@ -89,7 +93,15 @@ class CNetStreamExport {
   size_t Depth() const { return frames_.size(); }
 
  private:
-  bool Fits(int64_t n) const { return n >= 0 && n <= size_ - position_; }
+  // A read fits when the data holds it and the read budget covers it.
+  bool Fits(int64_t n) const { return n >= 0 && n <= size_ - position_ && n <= budget_; }
+  // Takes n bytes (after Fits) and returns where they start.
+  const unsigned char* Take(int64_t n) {
+    const unsigned char* p = data_ + position_;
+    position_ += n;
+    budget_ -= n;
+    return p;
+  }
 
   int32_t code_ = 0;
   std::string message_;
@@ -97,22 +109,24 @@ class CNetStreamExport {
   const unsigned char* data_ = nullptr;
   int64_t position_ = 0;
   int64_t size_ = 0;
+  // Bytes the reads may still take. Since EndStruct may move back, sibling
+  // structures can overlap and the same bytes be read again; the budget
+  // keeps a hostile answer from multiplying the work and the records.
+  int64_t budget_ = 0;
 };
 
 // The reads are inline: parsers call them for every field.
 
 inline int32_t CNetStreamExport::ReadInt() {
   if (!Fits(4)) return 0;
-  const unsigned char* p = data_ + position_;
-  position_ += 4;
+  const unsigned char* p = Take(4);
   return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
                               static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
 }
 
 inline int64_t CNetStreamExport::ReadInt64() {
   if (!Fits(8)) return 0;
-  const unsigned char* p = data_ + position_;
-  position_ += 8;
+  const unsigned char* p = Take(8);
   uint64_t v = 0;
   for (int i = 7; i >= 0; --i) v = v << 8 | p[i];
   return static_cast<int64_t>(v);
@@ -120,14 +134,12 @@ inline int64_t CNetStreamExport::ReadInt64() {
 
 inline BYTE CNetStreamExport::ReadByte() {
   if (!Fits(1)) return 0;
-  return data_[position_++];
+  return *Take(1);
 }
 
 inline std::string CNetStreamExport::ReadString(int32_t n) {
   if (n <= 0 || !Fits(n)) return std::string();
-  const char* p = reinterpret_cast<const char*>(data_ + position_);
-  position_ += n;
-  return std::string(p, static_cast<size_t>(n));
+  return std::string(reinterpret_cast<const char*>(Take(n)), static_cast<size_t>(n));
 }
 
 inline std::string CNetStreamExport::ReadPrefixedString() { return ReadString(ReadInt()); }
@@ -137,7 +149,7 @@ int32_t CNetStreamExport::ReadStructList(ReadItem&& readItem) {
   const int32_t count = ReadInt();
   int32_t read = 0;
   for (int32_t i = 0; i < count; ++i) {
-    if (Remaining() < 4) break;
+    if (!Fits(4)) break;
     if (!BeginStruct()) continue;
     readItem(*this);
     EndStruct();

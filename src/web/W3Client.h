@@ -63,10 +63,14 @@ class W3Client {
   virtual bool RequestGet(const char* path, const char* referrer);
   virtual bool RequestGet(HINTERNET& request, const char* path, const char* referrer);
 
-  // Splits "[scheme://][user[:password]@]host[:port][/path]" (no scheme means
-  // http), keeps the path and connects with kAgent. Throws "connect failed..."
-  // for a scheme other than ftp, http or https, a port past 65535 or a part
-  // longer than kUrlFieldBytes, and passes on the virtual Connect's throw.
+  // Splits "[scheme://][user[:password]@]host[:port][/path]" and connects
+  // with kAgent. The scheme is the text before the first ":" when a "/"
+  // follows it (then three characters are skipped), else http; its protocol
+  // is taken by prefix ("https", "http", "ftp", in that order), while the
+  // default port needs the exact name, so "httpsx" is HTTPS on port 80.
+  // Callers pass host names with an optional port. Throws "connect failed..."
+  // for any other scheme, a port past 65535 or a part longer than
+  // kUrlFieldBytes, and passes on the virtual Connect's throw.
   bool Connect(const char* url);
   bool Connect(const std::string& url) { return Connect(url.c_str()); }
   // kind: a RequestKind. Never throws; on false the request handle is closed.

@@ -296,4 +296,30 @@ TEST(NetStreamReader, HugeListCountOverTinyDataEndsAtOnce) {
   EXPECT_EQ(r.Remaining(), 0);
 }
 
+TEST(NetStreamReader, OverlappingStructuresCannotMultiplyTheReads) {
+  // Each unit is a structure of length 12 whose second field claims a long
+  // list: the parser reads on past the structure, EndStruct moves back, and
+  // the next unit reads the same bytes again. Without a bound the records
+  // grow with the cube of the answer's size.
+  constexpr int kUnits = 700;
+  NetStreamWriter w;
+  w.Int(1).BeginStruct().Int(kUnits);
+  for (int i = 0; i < kUnits; ++i) w.Int(12).Int(0).Int(kUnits * 6);
+  w.EndStructWithLength(12 * kUnits + 8);
+  const std::string a = w.bytes();
+
+  CNetStreamExport r;
+  ASSERT_TRUE(r.Load(a.data(), a.size()));
+  ASSERT_GT(r.ReadInt(), 0);
+  ASSERT_TRUE(r.BeginStruct());
+  int64_t bytesRead = 0;
+  r.ReadStructList([&](CNetStreamExport& group) {
+    bytesRead += static_cast<int64_t>(group.ReadPrefixedString().size()) + 4;
+    group.ReadStructList([&](CNetStreamExport& item) {
+      for (int t = 0; t < 9; ++t) bytesRead += static_cast<int64_t>(item.ReadPrefixedString().size()) + 4;
+    });
+  });
+  EXPECT_LE(bytesRead, 2 * static_cast<int64_t>(a.size()) + 4096);
+}
+
 }  // namespace
