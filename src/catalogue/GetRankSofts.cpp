@@ -2,10 +2,7 @@
 
 #include <string>
 
-#include "web/WebHosts.h"
-
 using VxNetResponse::CNetStreamExport;
-using VxNetResponse::IHttpInterface;
 
 namespace {
 
@@ -13,10 +10,6 @@ namespace {
 bool OpenAnswer(CNetStreamExport& s) {
   if (s.ReadInt() <= 0) return false;
   return s.BeginStruct();
-}
-
-std::string RequestUrl(WebHostKind kind, const char* path) {
-  return BuildWebUrlUtf8(kind, std::wstring(path, path + std::char_traits<char>::length(path)));
 }
 
 }  // namespace
@@ -56,46 +49,4 @@ bool ParseEditerRecommendItems(CNetStreamExport& s, std::vector<EditerRecommendI
   });
   s.EndStruct();
   return true;
-}
-
-GetRankSofts::GetRankSofts(IHttpInterface* http, SoftQueryParams params)
-    : BaseRequest(http) {
-  url = RequestUrl(WebHostKind::Main, "/protocol/GetRankSofts");
-  this->params = SoftQueryText(*http, params, true);
-}
-
-GetRankSofts::GetRankSofts(IHttpInterface* http, const SoftQueryParams& params,
-                           const char* storePath)
-    : BaseRequest(http) {
-  url = RequestUrl(WebHostKind::Store, storePath);
-  this->params = SoftQueryText(*http, params, false);
-}
-
-GetRankSoftsForGenuine::GetRankSoftsForGenuine(IHttpInterface* http, SoftQueryParams params)
-    : GetRankSofts(http, params, "/controller.ashx?act=getranksofts") {}
-
-bool GetRankSofts::Parse(CNetStreamExport* stream) {
-  return ParseRankSoftGroups(*stream, result);
-}
-
-GetRecommendSoftsByEditer::GetRecommendSoftsByEditer(IHttpInterface* http, SoftQueryParams params)
-    : BaseRequest(http) {
-  url = RequestUrl(WebHostKind::Main, "/protocol/GetRecommendSoftsByEditer");
-  this->params = SoftQueryText(*http, params, true);
-}
-
-GetRecommendSoftsByEditer::GetRecommendSoftsByEditer(IHttpInterface* http,
-                                                     const SoftQueryParams& params,
-                                                     const char* storePath)
-    : BaseRequest(http) {
-  url = RequestUrl(WebHostKind::Store, storePath);
-  this->params = SoftQueryText(*http, params, false);
-}
-
-GetRecommendSoftsByEditerForGenuine::GetRecommendSoftsByEditerForGenuine(IHttpInterface* http,
-                                                                         SoftQueryParams params)
-    : GetRecommendSoftsByEditer(http, params, "/controller.ashx?act=getrecommendsoftsbyediter") {}
-
-bool GetRecommendSoftsByEditer::Parse(CNetStreamExport* stream) {
-  return ParseEditerRecommendItems(*stream, result);
 }

@@ -37,17 +37,36 @@ std::optional<decltype(MainRequest::result)> FetchSoftList(const std::wstring& d
   return std::move(request.result);
 }
 
-template <class Answer>
-void SendAnswer(Answer& answer, int taskId, const std::wstring& deviceId) {
-  answer.taskId = taskId;
-  answer.deviceId = deviceId;
-  answer.SendTo(Singleton::GetMainWnd());
+// The body both workers share: fetch, let `fill` move the kept records into
+// the answer, send it. A failure sends the answer with empty lists.
+template <class MainRequest, class StoreRequest, class Answer, class Fill>
+int RunSoftList(const char* worker, int taskId, const std::wstring& deviceId, bool jailbroken,
+                Fill&& fill) {
+  auto send = [&](Answer& answer) {
+    answer.taskId = taskId;
+    answer.deviceId = deviceId;
+    answer.SendTo(Singleton::GetMainWnd());
+  };
+  return WorkerGuard::Run(
+      worker,
+      [&] {
+        auto list = FetchSoftList<MainRequest, StoreRequest>(deviceId, jailbroken);
+        if (!list) return 0;
+        Answer answer;
+        fill(*list, answer);
+        send(answer);
+        return 0;
+      },
+      [&] {
+        Answer empty;
+        send(empty);
+      });
 }
 
 }  // namespace
 
-GetRankSoftsThread::GetRankSoftsThread(const std::string& name, int taskId,
-                                       const std::wstring& deviceId, bool jailbroken)
+SoftListThread::SoftListThread(const std::string& name, int taskId, const std::wstring& deviceId,
+                               bool jailbroken)
     : BaseThread(name), jailbroken_(jailbroken) {
   this->deviceId = deviceId;
   this->taskId = taskId;
@@ -55,53 +74,25 @@ GetRankSoftsThread::GetRankSoftsThread(const std::string& name, int taskId,
 }
 
 int GetRankSoftsThread::Action() {
-  ResponseGetRankSoftsInfoMsg answer;
-  return WorkerGuard::Run(
-      "GetRankSoftsThread",
-      [&] {
-        auto groups = FetchSoftList<GetRankSofts, GetRankSoftsForGenuine>(deviceId, jailbroken_);
-        if (!groups) return 0;
-        for (RankSoftGroup& group : *groups) {
+  return RunSoftList<GetRankSofts, GetRankSoftsForGenuine, ResponseGetRankSoftsInfoMsg>(
+      "GetRankSoftsThread", taskId, deviceId, jailbroken_,
+      [](std::vector<RankSoftGroup>& groups, ResponseGetRankSoftsInfoMsg& answer) {
+        for (RankSoftGroup& group : groups) {
           auto& list = group.name == "softs" ? answer.softs : answer.others;
           for (RankSoftItem& item : group.items) {
             if (Showable(item)) list.push_back(std::move(item));
           }
         }
-        SendAnswer(answer, taskId, deviceId);
-        return 0;
-      },
-      [&] {
-        ResponseGetRankSoftsInfoMsg empty;
-        SendAnswer(empty, taskId, deviceId);
       });
 }
 
-GetRecommendSoftsByEditerThread::GetRecommendSoftsByEditerThread(const std::string& name,
-                                                                 int taskId,
-                                                                 const std::wstring& deviceId,
-                                                                 bool jailbroken)
-    : BaseThread(name), jailbroken_(jailbroken) {
-  this->deviceId = deviceId;
-  this->taskId = taskId;
-  flag = true;
-}
-
 int GetRecommendSoftsByEditerThread::Action() {
-  ResponseEditerRecommendInfoMsg answer;
-  return WorkerGuard::Run(
-      "GetRecommendSoftsByEditerThread",
-      [&] {
-        auto items = FetchSoftList<GetRecommendSoftsByEditer, GetRecommendSoftsByEditerForGenuine>(
-            deviceId, jailbroken_);
-        if (!items) return 0;
-        for (EditerRecommendItem& item : *items) {
+  return RunSoftList<GetRecommendSoftsByEditer, GetRecommendSoftsByEditerForGenuine,
+                     ResponseEditerRecommendInfoMsg>(
+      "GetRecommendSoftsByEditerThread", taskId, deviceId, jailbroken_,
+      [](std::vector<EditerRecommendItem>& items, ResponseEditerRecommendInfoMsg& answer) {
+        for (EditerRecommendItem& item : items) {
           if (Showable(item)) answer.items.push_back(std::move(item));
         }
-        SendAnswer(answer, taskId, deviceId);
-        return 0;
-      },
-      [&] {
-        ResponseEditerRecommendInfoMsg empty;
-        SendAnswer(empty, taskId, deviceId);
       });
 }

@@ -8,22 +8,24 @@
 
 #include "framework/BaseThread.h"
 
-class GetRankSoftsThread : public BaseThread {
+// The members both workers share, copied from the request by the launcher.
+class SoftListThread : public BaseThread {
  public:
-  GetRankSoftsThread(const std::string& name, int taskId, const std::wstring& deviceId,
-                     bool jailbroken);
-  int Action() override;
+  SoftListThread(const std::string& name, int taskId, const std::wstring& deviceId,
+                 bool jailbroken);
 
- private:
+ protected:
   bool jailbroken_;
 };
 
-class GetRecommendSoftsByEditerThread : public BaseThread {
+class GetRankSoftsThread : public SoftListThread {
  public:
-  GetRecommendSoftsByEditerThread(const std::string& name, int taskId,
-                                  const std::wstring& deviceId, bool jailbroken);
+  using SoftListThread::SoftListThread;
   int Action() override;
+};
 
- private:
-  bool jailbroken_;
+class GetRecommendSoftsByEditerThread : public SoftListThread {
+ public:
+  using SoftListThread::SoftListThread;
+  int Action() override;
 };
