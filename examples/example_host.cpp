@@ -130,11 +130,13 @@ class MainWindow {
 
   static void Print(const IMessage& m) {
     if (auto* r = dynamic_cast<const ResponseGetRankSoftsInfoMsg*>(&m)) {
-      std::printf("rankings (task %d)\n", r->taskId);
+      std::printf("rankings for %s (task %d)\n",
+                  CCodeOperation::UnicodeToUTF_8(r->deviceId).c_str(), r->taskId);
       PrintItems("softs", r->softs);
       PrintItems("others", r->others);
     } else if (auto* e = dynamic_cast<const ResponseEditerRecommendInfoMsg*>(&m)) {
-      std::printf("editor picks (task %d): %zu\n", e->taskId, e->items.size());
+      std::printf("editor picks for %s (task %d): %zu\n",
+                  CCodeOperation::UnicodeToUTF_8(e->deviceId).c_str(), e->taskId, e->items.size());
       for (const EditerRecommendItem& i : e->items) {
         std::printf("    #%d %s %s\n", i.id, i.text1.c_str(), i.text9.c_str());
       }
@@ -177,12 +179,21 @@ int main(int argc, char** argv) {
   MainWindow window;
   Singleton::_hWnd = window.handle();
 
+  // An Android phone is served by the main host, an iPad that is not
+  // jailbroken by the store host.
   VxK2Corvane::SimulatedDeviceProperties phone;
   phone.deviceId = L"example-phone";
-  phone.deviceType = 0;  // Android: served by the main host
+  phone.deviceType = 0;
   phone.firmwareVersion = L"4.4.2";
   phone.imei = L"356938035643809";
-  VxK2Corvane::DeviceManager::GetInstance()->RegisterSimulatedDevice(phone);
+  VxK2Corvane::SimulatedDeviceProperties tablet;
+  tablet.deviceId = L"example-tablet";
+  tablet.deviceType = 1;
+  tablet.firmwareVersion = L"7.1.2";
+  tablet.isPad = true;
+  for (const auto& device : {phone, tablet}) {
+    VxK2Corvane::DeviceManager::GetInstance()->RegisterSimulatedDevice(device);
+  }
 
   Ostrel::GetInstance()->Init();
 
@@ -192,10 +203,16 @@ int main(int argc, char** argv) {
   RequestEditerRecommendInfoMsg editor;
   editor.deviceId = phone.deviceId;
   editor.GetData();
-  std::printf("started tasks %d and %d\n", ranking.taskId, editor.taskId);
+  RequestGetRankSoftsInfoMsg tabletRanking;
+  tabletRanking.deviceId = tablet.deviceId;
+  tabletRanking.jailbroken = false;
+  tabletRanking.GetData();
+  std::printf("started tasks %d, %d and %d\n", ranking.taskId, editor.taskId,
+              tabletRanking.taskId);
 
-  const bool answered = window.WaitFor(2, std::chrono::seconds(30));
-  Singleton::GetThreadManager()->WaitAll(30000);
+  const bool answered = window.WaitFor(3, std::chrono::seconds(30));
+  // Workers end soon after their answer; without answers, wait no longer.
+  Singleton::GetThreadManager()->WaitAll(answered ? 30000 : 1000);
   Singleton::GetThreadManager()->PurgeRetired();
   Ostrel::Release();
   Singleton::_hWnd = nullptr;

@@ -27,7 +27,7 @@ std::optional<decltype(MainRequest::result)> FetchSoftList(const std::wstring& d
   if (device == nullptr) return std::nullopt;
   SoftQueryParams params = MakeSoftQueryParams(*device);
   VxNetResponse::W3CHttp http(true);
-  if (UsesStoreHost(*device, jailbroken)) {
+  if (UsesStoreHost(params, jailbroken)) {
     StoreRequest request(&http, params);
     request.Execute(L"");
     return std::move(request.result);

@@ -17,9 +17,8 @@ SoftQueryParams MakeSoftQueryParams(VxK2Corvane::DeviceData& device) {
   return p;
 }
 
-bool UsesStoreHost(VxK2Corvane::DeviceData& device, bool jailbroken) {
-  VxK2Corvane::DeviceInfo* info = device.GetDevInfo();
-  return info != nullptr && info->deviceType == kOsTypeIos && !jailbroken;
+bool UsesStoreHost(const SoftQueryParams& params, bool jailbroken) {
+  return params.platform == "1" && !jailbroken;
 }
 
 std::string SoftQueryText(VxNetResponse::IHttpInterface& http, const SoftQueryParams& params,

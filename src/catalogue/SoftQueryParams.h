@@ -20,7 +20,7 @@ SoftQueryParams MakeSoftQueryParams(VxK2Corvane::DeviceData& device);
 
 // The store-host variant serves only an iOS device that the request marks as
 // not jailbroken; the device library is not asked about its jailbreak.
-bool UsesStoreHost(VxK2Corvane::DeviceData& device, bool jailbroken);
+bool UsesStoreHost(const SoftQueryParams& params, bool jailbroken);
 
 // "&platform=..&fw=..&isipad=.." and, for the main-host variants,
 // "&imei=..", each value through the transport.

@@ -118,19 +118,28 @@ TEST_F(RankSoftsTest, AndroidUsesTheMainHostWithImeiWhateverTheFlag) {
 }
 
 TEST_F(RankSoftsTest, IosVariantFollowsTheJailbrokenFlag) {
+  // The store host gets a service of its own, so the host kind is checked,
+  // not only the path.
+  LoopbackServer store;
+  ostrel_platform::SetSetting(WebHostSettingKey(WebHostKind::Store, WebHostFamily::A),
+                              CCodeOperation::UTF_8ToUnicode(store.hostPort()));
   ModuleHost::Connect(IPad());
   host.familyA.Serve(kRankPath, LoopbackServer::Reply::Page(200, RankAnswer({})));
-  host.familyA.Serve(kStorePath, LoopbackServer::Reply::Page(200, RankAnswer({})));
+  store.Serve(kStorePath, LoopbackServer::Reply::Page(200, RankAnswer({})));
 
   ASSERT_NE(AskRankings(L"ipad-1", true), nullptr);
-  ASSERT_NE(AskRankings(L"ipad-1", false, 1), nullptr);
+  auto main = host.familyA.requests();
+  ASSERT_EQ(main.size(), 1u);
+  EXPECT_EQ(main[0].path, kRankPath);
+  EXPECT_EQ(main[0].query, "&platform=1&fw=7%2E1%2E2&isipad=1&imei=990000862471854");
+  EXPECT_EQ(store.requestCount(), 0u);
 
-  auto requests = host.familyA.requests();
-  ASSERT_EQ(requests.size(), 2u);
-  EXPECT_EQ(requests[0].path, kRankPath);
-  EXPECT_EQ(requests[0].query, "&platform=1&fw=7%2E1%2E2&isipad=1&imei=990000862471854");
-  EXPECT_EQ(requests[1].path, kStorePath);
-  EXPECT_EQ(requests[1].query, "act=getranksofts&platform=1&fw=7%2E1%2E2&isipad=1");
+  ASSERT_NE(AskRankings(L"ipad-1", false, 1), nullptr);
+  auto genuine = store.requests();
+  ASSERT_EQ(genuine.size(), 1u);
+  EXPECT_EQ(genuine[0].path, kStorePath);
+  EXPECT_EQ(genuine[0].query, "act=getranksofts&platform=1&fw=7%2E1%2E2&isipad=1");
+  EXPECT_EQ(host.familyA.requestCount(), 1u);
 }
 
 TEST_F(RankSoftsTest, GroupsSplitIntoSoftsAndOthersKeepingOnlyShowableItems) {
@@ -153,6 +162,20 @@ TEST_F(RankSoftsTest, GroupsSplitIntoSoftsAndOthersKeepingOnlyShowableItems) {
   EXPECT_EQ(Ids(answer->others), (std::vector<int>{5, 6, 7}));
   EXPECT_EQ(answer->softs[0].text8, "t8-1");
   EXPECT_TRUE(answer->softs[1].text1.empty());
+}
+
+TEST_F(RankSoftsTest, GroupThatCannotOpenIsSkipped) {
+  ModuleHost::Connect(Android());
+  NetStreamWriter w;
+  w.Int(1).BeginStruct().Int(2).EmptyStruct();
+  w.BeginStruct().String("softs").BeginList(1);
+  WriteItem(w, Full(7, 8));
+  w.EndStruct().EndStruct();
+  host.familyA.Serve(kRankPath, LoopbackServer::Reply::Page(200, w.bytes()));
+
+  auto* answer = AskRankings(L"android-1", false);
+  ASSERT_NE(answer, nullptr);
+  EXPECT_EQ(Ids(answer->softs), (std::vector<int>{7}));
 }
 
 TEST_F(RankSoftsTest, LongerItemStructuresAreSkippedToTheirEnd) {
