@@ -7,9 +7,9 @@
 
 class IAvailable {
  public:
-  virtual ~IAvailable();
   // Returns m_bAvailable.
   virtual bool Available();
+  virtual ~IAvailable();
 
  protected:
   bool m_bAvailable = false;
@@ -24,6 +24,14 @@ class IHandler : public virtual IAvailable {
   // heap copy of each message sent to it and owns that copy.
   virtual bool IsAsync();
   virtual ~IHandler();
+
+  IHandler() = default;
+  // A copy takes the source's asynchronous flag.
+  IHandler(const IHandler& other) : IAvailable(other), async_(other.async_.load()) {}
+  IHandler& operator=(const IHandler& other) {
+    async_.store(other.async_.load());
+    return *this;
+  }
 
   void SetAsync(bool async);
 

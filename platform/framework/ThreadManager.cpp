@@ -1,5 +1,6 @@
 #include "framework/ThreadManager.h"
 
+#include <algorithm>
 #include <exception>
 #include <thread>
 #include <vector>
@@ -77,8 +78,10 @@ void ThreadManager::Finished(Record* r) {
 }
 
 void ThreadManager::ReapExpired(bool all) {
-  const auto grace =
-      std::chrono::milliseconds(ostrel_platform::GetSettingInt(L"Framework.ThreadRetireMs", 5000));
+  // A caller reads a GetThread pointer at once; a second is far more than
+  // that takes, so shorter settings are raised to it.
+  const auto grace = std::chrono::milliseconds(
+      std::max<long long>(ostrel_platform::GetSettingInt(L"Framework.ThreadRetireMs", 5000), 1000));
   const auto now = std::chrono::steady_clock::now();
   std::list<std::unique_ptr<Record>> done;
   {

@@ -2,7 +2,7 @@
 //
 // A thread is known by name from Run until its Action returns. Then it is
 // retired: kept (not deleted) for a grace period, setting
-// "Framework.ThreadRetireMs" (default 5000), so that a pointer a caller got
+// "Framework.ThreadRetireMs" (default 5000, at least 1000), so that a pointer a caller got
 // from GetThread stays valid while it is used; retired threads are joined and
 // deleted by later calls into the manager, on the calling thread and outside
 // the manager's lock. Thread-safe.

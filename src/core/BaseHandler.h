@@ -27,9 +27,7 @@ class BaseHandler : public IHandler {
   // A copy is not attached (the source is); it still detaches when destroyed,
   // which the message center ignores for a handler it does not hold. When the
   // copy is the most-derived object, it takes the source's availability flag.
-  // The IHandler part is fresh (not asynchronous): the framework's flag
-  // cannot be copied.
-  BaseHandler(const BaseHandler& other) : IAvailable(other), IHandler() {}
+  BaseHandler(const BaseHandler& other) : IAvailable(other), IHandler(other) {}
 
   BaseHandler& operator=(const BaseHandler& other) {
     m_bAvailable = other.m_bAvailable;
@@ -56,4 +54,23 @@ class BaseGetData : public BaseHandler<T> {
  private:
   // A GetData kind sent with Send is accepted and nothing happens.
   bool Handle(const T*) override { return true; }
+};
+
+// Several handler bases in one object, attached in the order listed (each
+// while it is constructed). The owner calls DetachAll first in its own
+// destructor: it detaches them in reverse order, waiting for deliveries under
+// way, before any base is destroyed, so no message reaches an object whose
+// handlers are half torn down. The bases' own detach then finds nothing.
+template <class... Handlers>
+class HandlerSet : public Handlers... {
+ protected:
+  HandlerSet() = default;
+  ~HandlerSet() = default;
+
+  void DetachAll() {
+    if constexpr (sizeof...(Handlers) > 0) {
+      IHandler* const all[] = {static_cast<Handlers*>(this)...};
+      for (size_t i = sizeof...(Handlers); i-- > 0;) Singleton::GetMessageCenter()->Detach(all[i]);
+    }
+  }
 };

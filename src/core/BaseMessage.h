@@ -31,9 +31,9 @@ constexpr UINT WM_OSTREL_DELIVER = WM_USER + 100;     // 1124
 // Hands a heap copy to a window as the second parameter (an IMessage*).
 // Once the window has it, the window owns it. A copy no window can receive
 // is freed here: a failed post, and a send to a null, unknown or destroyed
-// window (which would run no procedure). A window destroyed while a send
-// waits still loses its copy; the window layer cannot tell that case apart
-// from a procedure that ran and returned 0.
+// window (which would run no procedure). A send the window has queued is
+// delivered even when the window closes, so only a window destroyed between
+// the check and the send can still lose its copy.
 inline int PostCopyTo(HWND window, UINT msg, IMessage* copy) {
   const BOOL posted = PostMessageW(window, msg, 0, reinterpret_cast<LPARAM>(copy));
   if (posted == 0) delete copy;

@@ -28,7 +28,10 @@ class GroupMessage : public BaseMessage<T> {
   // empty) and takes only the source's list and flag.
   GroupMessage(const GroupMessage& other) : BaseMessage<T>() { CopyHandlers(other); }
 
+  // As the copy: a fresh base part, then the source's list and flag.
   GroupMessage& operator=(const GroupMessage& other) {
+    if (&other == this) return *this;
+    BaseMessage<T>::operator=(BaseMessage<T>());
     CopyHandlers(other);
     return *this;
   }

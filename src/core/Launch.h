@@ -169,7 +169,7 @@ bool Start(T* request, const LaunchPlan<std::remove_const_t<T>>& plan, Make&& ma
       // The manager keeps a finished worker for a grace period, so the
       // pointer stays valid for this read.
       if (auto* running = dynamic_cast<Worker*>(threads->GetThread(name))) {
-        writeBack(running->taskId);
+        writeBack(running->BaseThread::taskId);
         return true;
       }
       break;

@@ -8,8 +8,9 @@ OstrelManager::OstrelManager() {
   m_bAvailable = true;
 }
 
-// The base destructors detach the handlers, last declared first.
-OstrelManager::~OstrelManager() = default;
+// Detached here, last declared first, while the launchers still exist; a
+// delivery under way ends before its base goes.
+OstrelManager::~OstrelManager() { DetachAll(); }
 
 bool OstrelManager::Available() { return true; }
 

@@ -1,7 +1,9 @@
 // The dispatcher: one handler base per request kind of the module, in the
 // index order below, and the availability base. Each base attaches itself to
 // the message center while it is constructed, so attach order is the order of
-// the base list; destruction detaches them in reverse.
+// the list; the destructor detaches them all in reverse before any base is
+// destroyed (HandlerSet::DetachAll). Requests must not arrive while the
+// dispatcher is being constructed: each base is reachable from its attach on.
 //
 // Adding a kind: include its message header, put its base at its number in
 // the list (GetData kinds: BaseGetData<T>, Send kinds: BaseHandler<T>),
@@ -24,61 +26,60 @@
 #pragma GCC diagnostic ignored "-Woverloaded-virtual"
 
 class OstrelManager
-    // A virtual base is built before every other base wherever it is listed;
-    // it stands first so that each kind's line below ends with a comma.
-    : public virtual IAvailable,
-    //  #  road     message
-    //  1  GetData  RequestDevicePhoneImageMsg
-    //  2  GetData  RequestRecommendSoftMsg
-    //  3  GetData  RequestRiskFileMsg
-    //  4  GetData  RequestAppUpdateMsg
-    //  5  GetData  RequestMoudleMenuDataMsg
-    //  6  GetData  RequestMoudleTopMenuDataMsg
-    //  7  GetData  Requeset_AppUpdateInfoMsg
-    //  8  GetData  Requeset_DevTypeAppUpdateInfoMsg
-    //  9  GetData  RequestWebAppSearchMsg
-    // 10  GetData  RequestHotRecommendedMsg
-    // 11  Send     RequestIsShowQuestionHoverMsg
-    // 12  Send     RequestQuestionResultMsg
-    // 13  Send     RequestDeviceSellInfoMsg
-    // 14  Send     RequestBulletinInfoMsg
-    // 15  GetData  RequestQPKWhiteListMsg
-    // 16  Send     RequestMusicDecMsg
-    // 17  GetData  RequestSkipUrlMsg
-    // 18  GetData  RequestGetAppUpdateContextMsg
-    // 19  GetData  RequestBatchDownloadMsg
-    // 20  GetData  RequestContactRecommendedMsg
-    // 21  GetData  RequestDownloadAppsync
-    // 22  GetData  RequestGetAppDownloadInfoMsg
-    // 23  GetData  RequestNeedInstallAppMsg
-    // 24  Send     RequestPcSuiteDataMsg
-    // 25  Send     RequestUSBTutorialMsg
-    // 26  GetData  RequestGuidInfo
-    // 27  GetData  RequestGetGuidDeaultUrl
-    // 28  GetData  RequestGetPCSuiteSkin
-    // 29  GetData  RequestRecommendSoftsMsg
-    // 30  Send     RequestGetDebugURL
-    // 31  Send     RequestConnectModelTutorialMsg
-    // 32  GetData  RequestCheckCopycateSoftMsg
-    // 33  GetData  RequestGetBuiltInSoftListMsg
-    // 34  GetData  RequestDailyAndGuessInfoMsg
-    // 35  Send     RequestOneKeyCleanRecommendMsg
-    // 36  Send     RequestDistributorMacMsg
-    // 37  GetData  ReuqestiOSAllowInstallMsg
-    // 38  Send     RequestGetChannelDownloadMsg
-    // 39  Send     RequestLoadWebImageMsg
-    // 40  GetData  RequestAppGradeMsg
-    // 41  GetData  RequestPreInstallRecommendSoftMsg
-    /* 42 */ public BaseGetData<RequestEditerRecommendInfoMsg>,
-    /* 43 */ public BaseGetData<RequestGetRankSoftsInfoMsg>
-    // 44  GetData  RequestPhoneSupportLinkUrlInfoMsg
-    // 45  GetData  RequestLoadPhoneSupportImageMsg
-    // 46  Send     ResponseDeviceBaseInfoMsg
-    // 47  Send     RequestWebAdvertisementMsg
-    // A built kind becomes a base line at its number, e.g.
-    //   /* 44 */ public BaseGetData<RequestPhoneSupportLinkUrlInfoMsg>,
-    // (the last base line takes no comma).
-{
+    : public HandlerSet<
+          //  #  road     message
+          //  1  GetData  RequestDevicePhoneImageMsg
+          //  2  GetData  RequestRecommendSoftMsg
+          //  3  GetData  RequestRiskFileMsg
+          //  4  GetData  RequestAppUpdateMsg
+          //  5  GetData  RequestMoudleMenuDataMsg
+          //  6  GetData  RequestMoudleTopMenuDataMsg
+          //  7  GetData  Requeset_AppUpdateInfoMsg
+          //  8  GetData  Requeset_DevTypeAppUpdateInfoMsg
+          //  9  GetData  RequestWebAppSearchMsg
+          // 10  GetData  RequestHotRecommendedMsg
+          // 11  Send     RequestIsShowQuestionHoverMsg
+          // 12  Send     RequestQuestionResultMsg
+          // 13  Send     RequestDeviceSellInfoMsg
+          // 14  Send     RequestBulletinInfoMsg
+          // 15  GetData  RequestQPKWhiteListMsg
+          // 16  Send     RequestMusicDecMsg
+          // 17  GetData  RequestSkipUrlMsg
+          // 18  GetData  RequestGetAppUpdateContextMsg
+          // 19  GetData  RequestBatchDownloadMsg
+          // 20  GetData  RequestContactRecommendedMsg
+          // 21  GetData  RequestDownloadAppsync
+          // 22  GetData  RequestGetAppDownloadInfoMsg
+          // 23  GetData  RequestNeedInstallAppMsg
+          // 24  Send     RequestPcSuiteDataMsg
+          // 25  Send     RequestUSBTutorialMsg
+          // 26  GetData  RequestGuidInfo
+          // 27  GetData  RequestGetGuidDeaultUrl
+          // 28  GetData  RequestGetPCSuiteSkin
+          // 29  GetData  RequestRecommendSoftsMsg
+          // 30  Send     RequestGetDebugURL
+          // 31  Send     RequestConnectModelTutorialMsg
+          // 32  GetData  RequestCheckCopycateSoftMsg
+          // 33  GetData  RequestGetBuiltInSoftListMsg
+          // 34  GetData  RequestDailyAndGuessInfoMsg
+          // 35  Send     RequestOneKeyCleanRecommendMsg
+          // 36  Send     RequestDistributorMacMsg
+          // 37  GetData  ReuqestiOSAllowInstallMsg
+          // 38  Send     RequestGetChannelDownloadMsg
+          // 39  Send     RequestLoadWebImageMsg
+          // 40  GetData  RequestAppGradeMsg
+          // 41  GetData  RequestPreInstallRecommendSoftMsg
+          /* 42 */ BaseGetData<RequestEditerRecommendInfoMsg>,
+          /* 43 */ BaseGetData<RequestGetRankSoftsInfoMsg>
+          // 44  GetData  RequestPhoneSupportLinkUrlInfoMsg
+          // 45  GetData  RequestLoadPhoneSupportImageMsg
+          // 46  Send     ResponseDeviceBaseInfoMsg
+          // 47  Send     RequestWebAdvertisementMsg
+          // A built kind becomes a line at its number, e.g.
+          //   /* 44 */ BaseGetData<RequestPhoneSupportLinkUrlInfoMsg>,
+          // (the last one takes no comma).
+          >,
+      public virtual IAvailable {
  public:
   OstrelManager();
   virtual ~OstrelManager();
