@@ -164,7 +164,7 @@ class LaunchPattern : public ::testing::Test {
 using Plan = Launch::LaunchPlan<sample::RequestMsg>;
 using Msg = sample::RequestMsg;
 
-TEST_F(LaunchPattern, StartsANamedWorkerAndWritesItsTaskIdAfterRun) {
+TEST_F(LaunchPattern, StartsANamedWorkerAndWritesItsTaskIdBack) {
   Msg first;
   Msg second;
   const Plan plan{.prefix = "SampleThread-", .taskIdTo = &Msg::taskId};

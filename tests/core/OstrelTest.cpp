@@ -1,13 +1,17 @@
 // The module's entry object and its dispatcher.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
+#include <typeinfo>
 #include <vector>
 
+#include "catalogue/RankSoftsMsg.h"
 #include "core/Ostrel.h"
 #include "core/OstrelManager.h"
 #include "framework/MessageCenter.h"
 #include "framework/Singleton.h"
+#include "framework/ThreadManager.h"
 
 namespace {
 
@@ -57,6 +61,45 @@ TEST_F(Entry, InitAttachesOneSetOfHandlersAndReleaseDetachesIt) {
   EXPECT_EQ(Handlers(), base + perDispatcher);
   Ostrel::Release();
   EXPECT_EQ(Handlers(), base);
+}
+
+TEST_F(Entry, DispatcherAttachesOneHandlerPerBuiltKind) {
+  MessageCenter* center = Singleton::GetMessageCenter();
+  const char* kinds[] = {typeid(RequestEditerRecommendInfoMsg).name(),
+                         typeid(RequestGetRankSoftsInfoMsg).name()};
+  Ostrel::GetInstance()->Init();
+  for (const char* kind : kinds) EXPECT_EQ(center->HandlerCount(kind), 1u) << kind;
+  EXPECT_EQ(DispatcherHandlers(), std::size(kinds));
+  Ostrel::Release();
+  for (const char* kind : kinds) EXPECT_EQ(center->HandlerCount(kind), 0u) << kind;
+}
+
+// Requests from another host thread while the dispatcher comes and goes:
+// each reaches a whole dispatcher or none (run under the sanitizers).
+TEST_F(Entry, RequestsDuringReleaseNeverReachAHalfDestroyedDispatcher) {
+  Ostrel::GetInstance()->Init();
+  std::atomic<bool> stop{false};
+  std::atomic<int> launched{0};
+  std::thread sender([&] {
+    while (!stop.load()) {
+      RequestGetRankSoftsInfoMsg request;
+      request.deviceId = L"no-such-device";  // the worker ends at once
+      request.GetData();
+      if (request.taskId != 0) launched.fetch_add(1);
+    }
+  });
+  // Each cycle lets one request through the fresh dispatcher, then releases
+  // it while the sender is likely inside the next one.
+  for (int i = 0; i < 300; ++i) {
+    const int before = launched.load();
+    for (int spin = 0; spin < 1000000 && launched.load() == before; ++spin) std::this_thread::yield();
+    Ostrel::Release();
+    Ostrel::GetInstance()->Init();
+  }
+  stop.store(true);
+  sender.join();
+  EXPECT_TRUE(Singleton::GetThreadManager()->WaitAll(10000));
+  Singleton::GetThreadManager()->PurgeRetired();
 }
 
 TEST_F(Entry, ReleaseWithoutInstanceDoesNothing) {
