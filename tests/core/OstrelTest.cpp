@@ -74,30 +74,40 @@ TEST_F(Entry, DispatcherAttachesOneHandlerPerBuiltKind) {
   for (const char* kind : kinds) EXPECT_EQ(center->HandlerCount(kind), 0u) << kind;
 }
 
-// Requests from another host thread while the dispatcher comes and goes:
-// each reaches a whole dispatcher or none (run under the sanitizers).
+// Requests from another host thread while the dispatcher is released: each
+// reaches a whole dispatcher or none. (Requests must not arrive while Init
+// builds the dispatcher, so the sender pauses around each Init.)
 TEST_F(Entry, RequestsDuringReleaseNeverReachAHalfDestroyedDispatcher) {
-  Ostrel::GetInstance()->Init();
   std::atomic<bool> stop{false};
+  std::atomic<bool> open{false};    // the sender may send
+  std::atomic<bool> inside{false};  // the sender may be inside GetData
   std::atomic<int> launched{0};
   std::thread sender([&] {
     while (!stop.load()) {
-      RequestGetRankSoftsInfoMsg request;
-      request.deviceId = L"no-such-device";  // the worker ends at once
-      request.GetData();
-      if (request.taskId != 0) launched.fetch_add(1);
+      inside.store(true);
+      if (open.load()) {
+        RequestGetRankSoftsInfoMsg request;
+        request.deviceId = L"no-such-device";  // the worker ends at once
+        request.GetData();
+        if (request.taskId != 0) launched.fetch_add(1);
+      }
+      inside.store(false);
+      std::this_thread::yield();
     }
   });
-  // Each cycle lets one request through the fresh dispatcher, then releases
-  // it while the sender is likely inside the next one.
   for (int i = 0; i < 300; ++i) {
+    Ostrel::GetInstance()->Init();
     const int before = launched.load();
+    open.store(true);
+    // Let one request through, then release while the next may be under way.
     for (int spin = 0; spin < 1000000 && launched.load() == before; ++spin) std::this_thread::yield();
     Ostrel::Release();
-    Ostrel::GetInstance()->Init();
+    open.store(false);
+    while (inside.load()) std::this_thread::yield();
   }
   stop.store(true);
   sender.join();
+  EXPECT_GT(launched.load(), 0);
   EXPECT_TRUE(Singleton::GetThreadManager()->WaitAll(10000));
   Singleton::GetThreadManager()->PurgeRetired();
 }
