@@ -10,15 +10,14 @@
 #include <optional>
 #include <string>
 
+#include "FuzzSupport.h"
 #include "common/CCodeOperation.h"
 #include "web/W3Client.h"
 #include "win32/WinInet.h"
 
 namespace {
 
-void Require(bool ok) {
-  if (!ok) __builtin_trap();
-}
+using ostrel_fuzz::Require;
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 

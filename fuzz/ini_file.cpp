@@ -1,37 +1,23 @@
 // Arbitrary bytes as a profile file, read and rewritten through the common
 // library. Names come from a fixed list and from the file's own lines, so the
 // rewrite hits existing sections and keys as well as new ones. After each
-// accepted write the value must read back, and every earlier write must
-// still read back unless a later one named the same key.
+// accepted write the value must read back, also under the names in lower
+// case, and every earlier write must still read back unless a later one
+// named the same key.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cwctype>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "FuzzSupport.h"
 #include "common/CCodeOperation.h"
 #include "common/CFileOperation.h"
-#include "support/TempDir.h"
 
 namespace {
 
-void Require(bool ok) {
-  if (!ok) __builtin_trap();
-}
-
-// One folder per process, removed at exit. Writes sync to disk, so a memory
-// file system is preferred when the caller has not picked a folder.
-const ostrel_test::TempDir& Dir() {
-  static const ostrel_test::TempDir dir = [] {
-    std::error_code ec;
-    if (!std::getenv("TMPDIR") && std::filesystem::is_directory("/dev/shm", ec))
-      setenv("TMPDIR", "/dev/shm", 0);
-    return ostrel_test::TempDir();
-  }();
-  return dir;
-}
+using ostrel_fuzz::Dir;
+using ostrel_fuzz::Require;
 
 std::wstring Trim(const std::wstring& s) {
   const size_t b = s.find_first_not_of(L" \t");
@@ -46,6 +32,14 @@ bool SameName(const std::wstring& a, const std::wstring& b) {
     if (std::towlower(static_cast<wint_t>(x[i])) != std::towlower(static_cast<wint_t>(y[i])))
       return false;
   return true;
+}
+
+// Names match without regard to case, so the reader must find a value under
+// the name with its ASCII letters lowered.
+std::wstring AsciiLower(std::wstring s) {
+  for (wchar_t& c : s)
+    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+  return s;
 }
 
 bool HasBreak(const std::wstring& s) { return s.find_first_of(L"\r\n") != std::wstring::npos; }
@@ -99,8 +93,8 @@ void NamesFromText(const std::string& bytes, std::vector<Name>& names, std::wstr
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  if (!Dir().write("in.ini", bytes)) return 0;
   const std::wstring file = Dir().file(std::wstring(L"in.ini"));
+  if (!CFileOperation::WriteBinFile(file, bytes.data(), bytes.size())) return 0;
 
   std::vector<Name> names = {{L"Common", L"Platform"}, {L" common ", L"PLATFORM"},
                              {L"Settings", L"Net.ConnectTimeoutMs"}};
@@ -125,6 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!ok) continue;
     const std::wstring got = CFileOperation::GetIniFileValue(file, n.section, n.key);
     if (PlainValue(Trim(value))) Require(got == Trim(value));
+    Require(CFileOperation::GetIniFileValue(file, AsciiLower(n.section), AsciiLower(n.key)) == got);
     std::erase_if(written, [&](const Written& w) {
       return SameName(w.name.section, n.section) && SameName(w.name.key, n.key);
     });

@@ -7,16 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "FuzzSupport.h"
 #include "catalogue/GetRankSofts.h"
 #include "web/CNetStreamExport.h"
 
 namespace {
 
 using VxNetResponse::CNetStreamExport;
-
-void Require(bool ok) {
-  if (!ok) __builtin_trap();
-}
+using ostrel_fuzz::Require;
 
 void RequireInside(const CNetStreamExport& r) {
   Require(r.Position() >= 0 && r.Position() <= r.Size());

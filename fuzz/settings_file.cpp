@@ -4,33 +4,19 @@
 // configuration are put back after each load, so runs do not pile up keys.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <tuple>
 
+#include "FuzzSupport.h"
 #include "framework/CConfig.h"
-#include "support/TempDir.h"
+#include "support/ScopedSetting.h"
 #include "win32/Settings.h"
 
 namespace {
 
-void Require(bool ok) {
-  if (!ok) __builtin_trap();
-}
-
-// One folder per process, removed at exit; a memory file system when the
-// caller has not picked a folder.
-const ostrel_test::TempDir& Dir() {
-  static const ostrel_test::TempDir dir = [] {
-    std::error_code ec;
-    if (!std::getenv("TMPDIR") && std::filesystem::is_directory("/dev/shm", ec))
-      setenv("TMPDIR", "/dev/shm", 0);
-    return ostrel_test::TempDir();
-  }();
-  return dir;
-}
+using ostrel_fuzz::Dir;
+using ostrel_fuzz::Require;
 
 using Store = std::map<std::wstring, std::wstring>;
 
@@ -50,21 +36,15 @@ bool SameConfig(const CConfig& a, const CConfig& b) {
   return tie(a) == tie(b);
 }
 
-void RestoreStore(const Store& want) {
-  for (const auto& [key, value] : ostrel_platform::AllSettings())
-    if (!want.count(key)) ostrel_platform::RemoveSetting(key);
-  for (const auto& [key, value] : want) ostrel_platform::SetSetting(key, value);
-}
-
 Loaded LoadBytes(const std::string& bytes) {
-  static const Store baseStore = ostrel_platform::AllSettings();
+  static const ostrel_test::SettingsSnapshot baseStore;
   static const CConfig baseConfig = *CConfig::GetInstance();
   Loaded out;
   if (!Dir().write("settings.ini", bytes)) return out;
   out.ok = CConfig::GetInstance()->Load(Dir().file(std::wstring(L"settings.ini")));
   out.settings = ostrel_platform::AllSettings();
   out.config = *CConfig::GetInstance();
-  RestoreStore(baseStore);
+  baseStore.Restore();
   *CConfig::GetInstance() = baseConfig;
   return out;
 }

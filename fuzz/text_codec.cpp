@@ -1,24 +1,27 @@
-// Text conversions, the Base64 decoder and version texts over arbitrary
-// bytes. Decoders only ever yield Unicode scalar values; valid UTF-8 and
-// everything the code page can hold survive a round trip; the Base64
-// decoder writes exactly the length it announced (into a heap block of that
-// size, so the address checker sees any byte past it) and reads back what a
-// plain encoder wrote; version comparison is a total order.
+// Text conversions, the Base64 decoder, version texts and the DES file
+// cipher over arbitrary bytes. Decoders only ever yield Unicode scalar
+// values; valid UTF-8 and everything the code page can hold survive a round
+// trip; the Base64 decoder writes exactly the length it announced (into a
+// heap block of that size, so the address checker sees any byte past it) and
+// reads back what a plain encoder wrote; version comparison is a total
+// order; the cipher gives back what it enciphered and never more plain text
+// than the cipher text can hold.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "FuzzSupport.h"
 #include "common/CCodeOperation.h"
+#include "common/CStrOperation.h"
 #include "common/CVersion.h"
 #include "common/CVxBase64.h"
+#include "support/PlainBase64.h"
 
 namespace {
 
-void Require(bool ok) {
-  if (!ok) __builtin_trap();
-}
+using ostrel_fuzz::Require;
 
 bool IsScalar(uint32_t c) { return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF); }
 
@@ -78,26 +81,6 @@ void CheckGb(const std::string& bytes, const std::wstring& raw) {
   (void)CCodeOperation::GB2312ToUnicode(CCodeOperation::UnicodeToGB2312(raw));
 }
 
-std::string Encode64(const std::string& in) {
-  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  size_t i = 0;
-  for (; i + 3 <= in.size(); i += 3) {
-    const uint32_t v = static_cast<unsigned char>(in[i]) << 16 |
-                       static_cast<unsigned char>(in[i + 1]) << 8 | static_cast<unsigned char>(in[i + 2]);
-    for (int s = 18; s >= 0; s -= 6) out += kAlphabet[(v >> s) & 0x3F];
-  }
-  if (const size_t rest = in.size() - i) {
-    uint32_t v = static_cast<unsigned char>(in[i]) << 16;
-    if (rest == 2) v |= static_cast<unsigned char>(in[i + 1]) << 8;
-    out += kAlphabet[(v >> 18) & 0x3F];
-    out += kAlphabet[(v >> 12) & 0x3F];
-    out += rest == 2 ? kAlphabet[(v >> 6) & 0x3F] : '=';
-    out += '=';
-  }
-  return out;
-}
-
 std::string Decode64(const std::string& coded) {
   const int len = CVxBase64::Base64decode_len(coded);
   Require(len >= 0);
@@ -109,7 +92,7 @@ std::string Decode64(const std::string& coded) {
 
 void CheckBase64(const std::string& bytes) {
   (void)Decode64(bytes);
-  const std::string coded = Encode64(bytes);
+  const std::string coded = ostrel_test::PlainBase64(bytes);
   Require(Decode64(coded) == bytes);
   // Line breaks and blanks inside the text are skipped.
   std::string wrapped;
@@ -130,6 +113,7 @@ void CheckVersions(const std::string& bytes) {
       bytes.substr(0, a),
       a == std::string::npos ? "" : bytes.substr(a + 1, b == std::string::npos ? b : b - a - 1),
       b == std::string::npos ? "0" : bytes.substr(b + 1)};
+  (void)CVersion(bytes).ToString();  // the whole input, line feeds and all
   CVersion v[3];
   for (int i = 0; i < 3; ++i) {
     v[i] = CVersion(texts[i]);
@@ -153,6 +137,15 @@ void CheckVersions(const std::string& bytes) {
   }
 }
 
+void CheckDes(const std::string& bytes) {
+  static const std::string kKey = "fuzz-key";  // the cipher takes 8-byte keys
+  // Cipher text is 8 bytes of IV and then whole 8-byte blocks, the last one
+  // holding 1 to 8 bytes of padding.
+  const std::string plain = CStrOperation::DecryptDes(bytes, kKey);
+  Require(plain.empty() || plain.size() + 9 <= bytes.size());
+  Require(CStrOperation::DecryptDes(CStrOperation::EncryptDes(bytes, kKey), kKey) == bytes);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -163,5 +156,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckGb(bytes, raw);
   CheckBase64(bytes);
   CheckVersions(bytes);
+  CheckDes(bytes);
   return 0;
 }

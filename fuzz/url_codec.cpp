@@ -7,14 +7,13 @@
 #include <cstring>
 #include <string>
 
+#include "FuzzSupport.h"
 #include "common/CCodeOperation.h"
 #include "common/CNetOperation.h"
 
 namespace {
 
-void Require(bool ok) {
-  if (!ok) __builtin_trap();
-}
+using ostrel_fuzz::Require;
 
 bool IsHex(wchar_t c) {
   return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f') || (c >= L'A' && c <= L'F');

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <memory>
 
-#include "ScopedSetting.h"
 #include "common/CCodeOperation.h"
+#include "support/ScopedSetting.h"
 #include "support/TempDir.h"
 
-using ostrel_common_test::ScopedSetting;
+using ostrel_test::ScopedSetting;
 
 namespace {
 

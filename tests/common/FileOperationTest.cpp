@@ -5,12 +5,12 @@
 #include <filesystem>
 #include <thread>
 
-#include "ScopedSetting.h"
 #include "common/CFileOperation.h"
 #include "common/VxZlib.h"
+#include "support/ScopedSetting.h"
 #include "support/TempDir.h"
 
-using ostrel_common_test::ScopedSetting;
+using ostrel_test::ScopedSetting;
 namespace fs = std::filesystem;
 
 namespace {

@@ -3,13 +3,13 @@
 #include <chrono>
 #include <filesystem>
 
-#include "ScopedSetting.h"
 #include "common/CNetOperation.h"
 #include "common/NetOperation2.h"
 #include "support/LoopbackServer.h"
+#include "support/ScopedSetting.h"
 #include "support/TempDir.h"
 
-using ostrel_common_test::ScopedSetting;
+using ostrel_test::ScopedSetting;
 using ostrel_test::LoopbackServer;
 using Reply = LoopbackServer::Reply;
 using Fault = LoopbackServer::Fault;

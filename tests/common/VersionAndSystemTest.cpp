@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "ScopedSetting.h"
 #include "common/CSystemInfo.h"
 #include "common/CVersion.h"
 #include "desktop/iTunesCheckHelper.h"
+#include "support/ScopedSetting.h"
 #include "support/TempDir.h"
 
-using ostrel_common_test::ScopedSetting;
+using ostrel_test::ScopedSetting;
 
 namespace {
 

@@ -2,10 +2,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <typeinfo>
 #include <vector>
@@ -13,28 +11,12 @@
 #include "framework/IHandler.h"
 #include "framework/IMessage.h"
 #include "framework/MessageCenter.h"
+#include "support/Gate.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-class Gate {
- public:
-  void Open() {
-    std::lock_guard<std::mutex> g(m_);
-    open_ = true;
-    cv_.notify_all();
-  }
-  bool Wait(std::chrono::milliseconds t = 5s) {
-    std::unique_lock<std::mutex> l(m_);
-    return cv_.wait_for(l, t, [&] { return open_; });
-  }
-
- private:
-  std::mutex m_;
-  std::condition_variable cv_;
-  bool open_ = false;
-};
+using ostrel_test::Gate;
 
 // A minimal message of our own: delivers to TestHandler<Msg>.
 template <typename Msg>

@@ -2,9 +2,7 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -14,30 +12,14 @@
 #include "framework/LogHelper.h"
 #include "framework/Singleton.h"
 #include "framework/ThreadManager.h"
+#include "support/Gate.h"
 #include "support/TempDir.h"
 #include "win32/Sync.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-class Gate {
- public:
-  void Open() {
-    std::lock_guard<std::mutex> g(m_);
-    open_ = true;
-    cv_.notify_all();
-  }
-  bool Wait(std::chrono::milliseconds t = 5s) {
-    std::unique_lock<std::mutex> l(m_);
-    return cv_.wait_for(l, t, [&] { return open_; });
-  }
-
- private:
-  std::mutex m_;
-  std::condition_variable cv_;
-  bool open_ = false;
-};
+using ostrel_test::Gate;
 
 class Worker : public BaseThread {
  public:

@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "support/LoopbackServer.h"
 #include "support/NetStreamWriter.h"
+#include "support/ScopedSetting.h"
 #include "web/W3CHttp.h"
 #include "win32/Settings.h"
 
@@ -150,15 +150,10 @@ TEST(BaseRequestExecute, BaseParseReadsNothingButExecuteSucceeds) {
 // Restores the settings a test changes.
 class LoopbackTest : public ::testing::Test {
  protected:
-  void SetUp() override { saved_ = ostrel_platform::AllSettings(); }
-  void TearDown() override {
-    for (const auto& [k, v] : ostrel_platform::AllSettings()) ostrel_platform::RemoveSetting(k);
-    for (const auto& [k, v] : saved_) ostrel_platform::SetSetting(k, v);
-  }
   LoopbackServer server;
 
  private:
-  std::map<std::wstring, std::wstring> saved_;
+  ostrel_test::SettingsSnapshot settings_;  // put back before the server stops
 };
 
 // Every case at total sizes on both sides of one, two and several read

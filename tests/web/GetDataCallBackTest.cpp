@@ -5,35 +5,15 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "common/NetOperation2.h"
 #include "support/LoopbackServer.h"
-#include "win32/Settings.h"
+#include "support/ScopedSetting.h"
 
 namespace {
 
-class ScopedSetting {
- public:
-  ScopedSetting(std::wstring key, const std::wstring& value) : key_(std::move(key)) {
-    auto all = ostrel_platform::AllSettings();
-    auto it = all.find(key_);
-    if (it != all.end()) old_ = it->second;
-    ostrel_platform::SetSetting(key_, value);
-  }
-  ~ScopedSetting() {
-    if (old_) {
-      ostrel_platform::SetSetting(key_, *old_);
-    } else {
-      ostrel_platform::RemoveSetting(key_);
-    }
-  }
-
- private:
-  std::wstring key_;
-  std::optional<std::wstring> old_;
-};
+using ostrel_test::ScopedSetting;
 
 // The user's side of the contract: take the buffer, free it with delete[].
 struct Collector {

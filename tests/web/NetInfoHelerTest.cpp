@@ -18,6 +18,7 @@
 #include "common/CFileOperation.h"
 #include "core/BaseHandler.h"
 #include "framework/CConfig.h"
+#include "support/PlainBase64.h"
 #include "support/TempDir.h"
 #include "web/NetUrlHelper.h"
 #include "web/RequestDeviceInfoCacheMsg.h"
@@ -48,68 +49,33 @@ constexpr wchar_t kMacW[] = L"00-1A-2B-3C-4D-5E";
 
 // ---- independent oracle ----------------------------------------------------
 
-std::string TripleDesCbcPkcs(const std::string& plain, std::string key) {
+// Both directions under a 24-byte key (shorter keys are padded with zeros),
+// the key doubling as the IV.
+std::string TripleDesCbcPkcs(const std::string& in, std::string key, bool encrypt) {
   key.resize(24, '\0');
   const auto* k = reinterpret_cast<const unsigned char*>(key.data());
   EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-  std::string out(plain.size() + 16, '\0');
+  std::string out(in.size() + 16, '\0');
   int n1 = 0, n2 = 0;
-  bool ok = ctx && EVP_EncryptInit_ex(ctx, EVP_des_ede3_cbc(), nullptr, k, k) == 1 &&
-            EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char*>(out.data()), &n1,
-                              reinterpret_cast<const unsigned char*>(plain.data()),
-                              static_cast<int>(plain.size())) == 1 &&
-            EVP_EncryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(out.data()) + n1, &n2) == 1;
+  bool ok = ctx && EVP_CipherInit_ex(ctx, EVP_des_ede3_cbc(), nullptr, k, k, encrypt ? 1 : 0) == 1 &&
+            EVP_CipherUpdate(ctx, reinterpret_cast<unsigned char*>(out.data()), &n1,
+                             reinterpret_cast<const unsigned char*>(in.data()),
+                             static_cast<int>(in.size())) == 1 &&
+            EVP_CipherFinal_ex(ctx, reinterpret_cast<unsigned char*>(out.data()) + n1, &n2) == 1;
   EVP_CIPHER_CTX_free(ctx);
-  EXPECT_TRUE(ok) << "OpenSSL triple-DES unavailable";
+  EXPECT_TRUE(ok) << (encrypt ? "OpenSSL triple-DES unavailable"
+                              : "cipher text does not decrypt under the key");
   out.resize(ok ? n1 + n2 : 0);
   return out;
 }
 
 std::string TripleDesCbcPkcsDecrypt(const std::string& cipher, const std::string& key) {
-  const auto* k = reinterpret_cast<const unsigned char*>(key.data());
-  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-  std::string out(cipher.size() + 16, '\0');
-  int n1 = 0, n2 = 0;
-  bool ok = ctx && EVP_DecryptInit_ex(ctx, EVP_des_ede3_cbc(), nullptr, k, k) == 1 &&
-            EVP_DecryptUpdate(ctx, reinterpret_cast<unsigned char*>(out.data()), &n1,
-                              reinterpret_cast<const unsigned char*>(cipher.data()),
-                              static_cast<int>(cipher.size())) == 1 &&
-            EVP_DecryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(out.data()) + n1, &n2) == 1;
-  EVP_CIPHER_CTX_free(ctx);
-  EXPECT_TRUE(ok) << "cipher text does not decrypt under the key";
-  out.resize(ok ? n1 + n2 : 0);
-  return out;
-}
-
-std::string Base64(const std::string& bytes) {
-  static const char kAlphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  size_t i = 0;
-  for (; i + 3 <= bytes.size(); i += 3) {
-    const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
-                       (static_cast<unsigned char>(bytes[i + 1]) << 8) |
-                       static_cast<unsigned char>(bytes[i + 2]);
-    out += kAlphabet[(v >> 18) & 63];
-    out += kAlphabet[(v >> 12) & 63];
-    out += kAlphabet[(v >> 6) & 63];
-    out += kAlphabet[v & 63];
-  }
-  const size_t rest = bytes.size() - i;
-  if (rest > 0) {
-    unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
-    if (rest == 2) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-    out += kAlphabet[(v >> 18) & 63];
-    out += kAlphabet[(v >> 12) & 63];
-    out += rest == 2 ? kAlphabet[(v >> 6) & 63] : '=';
-    out += '=';
-  }
-  return out;
+  return TripleDesCbcPkcs(cipher, key, false);
 }
 
 // The URL-safe form: padding dropped and counted, "+" "/" swapped.
 std::wstring Token(const std::string& bytes) {
-  std::string b = Base64(bytes);
+  std::string b = ostrel_test::PlainBase64(bytes);
   if (b.empty()) return L"";
   int pad = 0;
   while (!b.empty() && b.back() == '=') {
@@ -122,7 +88,7 @@ std::wstring Token(const std::string& bytes) {
 }
 
 std::wstring Pi(const std::string& utf8Plain, const std::string& key = kDefaultPiKey) {
-  return Token(TripleDesCbcPkcs(utf8Plain, key));
+  return Token(TripleDesCbcPkcs(utf8Plain, key, true));
 }
 
 std::vector<std::pair<std::wstring, std::wstring>> Pairs(const std::wstring& tail) {

@@ -3,39 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "support/LoopbackServer.h"
+#include "support/ScopedSetting.h"
 #include "support/TempDir.h"
-#include "win32/Settings.h"
 
 namespace {
 
 using ostrel_test::LoopbackServer;
+using ostrel_test::ScopedSetting;
 using Clock = std::chrono::steady_clock;
-
-class ScopedSetting {
- public:
-  ScopedSetting(std::wstring key, const std::wstring& value) : key_(std::move(key)) {
-    auto all = ostrel_platform::AllSettings();
-    auto it = all.find(key_);
-    if (it != all.end()) old_ = it->second;
-    ostrel_platform::SetSetting(key_, value);
-  }
-  ~ScopedSetting() {
-    if (old_) {
-      ostrel_platform::SetSetting(key_, *old_);
-    } else {
-      ostrel_platform::RemoveSetting(key_);
-    }
-  }
-
- private:
-  std::wstring key_;
-  std::optional<std::wstring> old_;
-};
 
 // What every user of the client does: read pieces until 0, keep their sizes.
 std::string ReadAnswer(W3Client& client, std::vector<int>* pieces = nullptr) {

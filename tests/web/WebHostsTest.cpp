@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/CConfig.h"
+#include "support/ScopedSetting.h"
 #include "win32/Settings.h"
 
 namespace {
@@ -21,13 +22,9 @@ constexpr WebHostKind kAllKinds[] = {
 // Restores the settings store and the configured language after each test.
 class WebHostsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved_ = ostrel_platform::AllSettings();
-    savedLanguage_ = CConfig::GetInstance()->language;
-  }
+  void SetUp() override { savedLanguage_ = CConfig::GetInstance()->language; }
   void TearDown() override {
-    for (const auto& [k, v] : ostrel_platform::AllSettings()) ostrel_platform::RemoveSetting(k);
-    for (const auto& [k, v] : saved_) ostrel_platform::SetSetting(k, v);
+    settings_.Restore();
     CConfig::GetInstance()->language = savedLanguage_;
   }
 
@@ -43,7 +40,7 @@ class WebHostsTest : public ::testing::Test {
   }
 
  private:
-  std::map<std::wstring, std::wstring> saved_;
+  ostrel_test::SettingsSnapshot settings_;
   std::wstring savedLanguage_;
 };
 

@@ -6,13 +6,12 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/LoopbackServer.h"
-#include "win32/Settings.h"
+#include "support/ScopedSetting.h"
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -21,33 +20,13 @@
 namespace {
 
 using ostrel_test::LoopbackServer;
+using ostrel_test::ScopedSetting;
 using Clock = std::chrono::steady_clock;
 
 struct InetCloser {
   void operator()(void* h) const { InternetCloseHandle(h); }
 };
 using Inet = std::unique_ptr<void, InetCloser>;
-
-class ScopedSetting {
- public:
-  ScopedSetting(std::wstring key, const std::wstring& value) : key_(std::move(key)) {
-    auto all = ostrel_platform::AllSettings();
-    auto it = all.find(key_);
-    if (it != all.end()) old_ = it->second;
-    ostrel_platform::SetSetting(key_, value);
-  }
-  ~ScopedSetting() {
-    if (old_) {
-      ostrel_platform::SetSetting(key_, *old_);
-    } else {
-      ostrel_platform::RemoveSetting(key_);
-    }
-  }
-
- private:
-  std::wstring key_;
-  std::optional<std::wstring> old_;
-};
 
 std::vector<std::string> HeaderNames(const LoopbackServer::Request& r) {
   std::vector<std::string> names;

@@ -2,35 +2,17 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "support/Gate.h"
 #include "win32/Window.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-// A latch the test opens; waits are bounded.
-class Gate {
- public:
-  void Open() {
-    std::lock_guard<std::mutex> g(m_);
-    open_ = true;
-    cv_.notify_all();
-  }
-  bool Wait(std::chrono::milliseconds t = 5s) {
-    std::unique_lock<std::mutex> l(m_);
-    return cv_.wait_for(l, t, [&] { return open_; });
-  }
-
- private:
-  std::mutex m_;
-  std::condition_variable cv_;
-  bool open_ = false;
-};
+using ostrel_test::Gate;
 
 constexpr UINT kMsgA = WM_USER + 1;
 constexpr UINT kMsgB = WM_USER + 2;
