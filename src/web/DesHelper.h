@@ -24,7 +24,8 @@ std::string ErasePKCS(std::string data);
 // The four cipher functions keep the length of their input. Data whose length
 // is a multiple of 8 is plain CBC. For any other length the blocks are counted
 // from the end: the leading size % 8 bytes belong to no block and come out as
-// zero bytes, and the block after them chains on the IV. Encryption follows
+// zero bytes, and the block after them chains on the IV (nothing before the
+// data is ever read). Encryption follows
 // the same rule, so decrypting its output gives the input with those leading
 // bytes zeroed; input shorter than 8 bytes gives as many zero bytes.
 std::string EncryptDesCbc(std::string data, const unsigned char* key, const char* iv);

@@ -14,6 +14,8 @@ class NetUrlHelper {
   std::string AddPostDatacuid(const std::string& url, const std::string& postData,
                               const std::wstring& cuid);
 
+  // The exported instance pointer; atomic because first uses may race, so a
+  // host reads it with load().
   static std::atomic<NetUrlHelper*> pInstance;
 
  private:

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -444,7 +445,18 @@ LoopbackServer::Reply LoopbackServer::Reply::Redirect(int status, std::string lo
     return r;
 }
 
+namespace {
+// Clients in tests talk to 127.0.0.1 only: a proxy from the environment must
+// never carry them off the machine. Set before any test thread starts.
+const bool kNoProxy = [] {
+    ::setenv("NO_PROXY", "*", 1);
+    ::setenv("no_proxy", "*", 1);
+    return true;
+}();
+}  // namespace
+
 LoopbackServer::LoopbackServer() {
+    (void)kNoProxy;
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
         throw std::runtime_error("LoopbackServer: pipe failed");
