@@ -1,7 +1,5 @@
 #include "common/CFileOperation.h"
 
-#include <openssl/evp.h>
-
 #include <cwctype>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +9,7 @@
 
 #include "common/CCodeOperation.h"
 #include "common/FileWrite.h"
+#include "common/Md5.h"
 
 namespace fs = std::filesystem;
 
@@ -107,12 +106,6 @@ LineKind ParseLine(const std::string& raw, bool first, std::wstring& name, std::
 }
 
 bool HasLineBreak(const std::wstring& s) { return s.find_first_of(L"\r\n") != std::wstring::npos; }
-
-// --- MD5 of a file ---------------------------------------------------------
-
-struct MdCtxFree {
-  void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
-};
 
 }  // namespace
 
@@ -223,26 +216,14 @@ long long CFileOperation::GetFileSizeW(const std::wstring& path) {
 std::string CFileOperation::GetFileMD5(const std::wstring& path) {
   std::ifstream in(Native(path), std::ios::binary);
   if (!in) return "";
-  std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
-  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr) != 1) return "";
+  ostrel_common::Md5 md5;
   char buf[65536];
   while (in) {
     in.read(buf, sizeof buf);
-    if (in.gcount() > 0 &&
-        EVP_DigestUpdate(ctx.get(), buf, static_cast<size_t>(in.gcount())) != 1)
-      return "";
+    if (in.gcount() > 0 && !md5.Update(buf, static_cast<size_t>(in.gcount()))) return "";
   }
   if (in.bad()) return "";
-  unsigned char md[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  if (EVP_DigestFinal_ex(ctx.get(), md, &len) != 1) return "";
-  static const char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned int i = 0; i < len; ++i) {
-    out += kHex[md[i] >> 4];
-    out += kHex[md[i] & 0xF];
-  }
-  return out;
+  return md5.HexDigest();
 }
 
 std::wstring CFileOperation::GetFileName(const std::wstring& path) {

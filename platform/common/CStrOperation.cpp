@@ -7,6 +7,7 @@
 
 #include "common/CVxBase64.h"
 #include "common/DesCipher.h"
+#include "common/Md5.h"
 
 namespace {
 
@@ -27,6 +28,30 @@ S ReplaceAll(S src, const S& from, const S& to) {
   }
   out.append(src, pos, S::npos);
   return out;
+}
+
+template <class S>
+S TrimLeft(S src, const S& chars) {
+  src.erase(0, src.find_first_not_of(chars));
+  return src;
+}
+
+template <class S>
+S TrimRight(S src, const S& chars) {
+  size_t last = src.find_last_not_of(chars);
+  src.erase(last == S::npos ? 0 : last + 1);
+  return src;
+}
+
+template <class S>
+bool StartsWith(const S& text, const S& prefix) {
+  return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
+}
+
+template <class S>
+bool EndsWith(const S& text, const S& suffix) {
+  return text.size() >= suffix.size() &&
+         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 template <class S>
@@ -82,28 +107,22 @@ std::wstring CStrOperation::ReplaceW(std::wstring src, const std::wstring& from,
 }
 
 std::string CStrOperation::trimLeft(std::string src, const std::string& chars) {
-  src.erase(0, src.find_first_not_of(chars));
-  return src;
+  return TrimLeft(std::move(src), chars);
 }
 std::string CStrOperation::trimRight(std::string src, const std::string& chars) {
-  size_t last = src.find_last_not_of(chars);
-  src.erase(last == std::string::npos ? 0 : last + 1);
-  return src;
+  return TrimRight(std::move(src), chars);
 }
 std::wstring CStrOperation::trimLeftW(std::wstring src, const std::wstring& chars) {
-  src.erase(0, src.find_first_not_of(chars));
-  return src;
+  return TrimLeft(std::move(src), chars);
 }
 std::wstring CStrOperation::trimRightW(std::wstring src, const std::wstring& chars) {
-  size_t last = src.find_last_not_of(chars);
-  src.erase(last == std::wstring::npos ? 0 : last + 1);
-  return src;
+  return TrimRight(std::move(src), chars);
 }
 std::string CStrOperation::trim(std::string src, const std::string& chars) {
-  return trimLeft(trimRight(std::move(src), chars), chars);
+  return TrimLeft(TrimRight(std::move(src), chars), chars);
 }
 std::wstring CStrOperation::trimW(std::wstring src, const std::wstring& chars) {
-  return trimLeftW(trimRightW(std::move(src), chars), chars);
+  return TrimLeft(TrimRight(std::move(src), chars), chars);
 }
 
 std::string CStrOperation::toLower(std::string src) {
@@ -124,18 +143,16 @@ std::wstring CStrOperation::toUpperW(std::wstring src) {
 }
 
 bool CStrOperation::startsWith(const std::wstring& text, const std::wstring& prefix) {
-  return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
+  return StartsWith(text, prefix);
 }
 bool CStrOperation::startsWith(const std::string& text, const std::string& prefix) {
-  return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
+  return StartsWith(text, prefix);
 }
 bool CStrOperation::endsWith(const std::wstring& text, const std::wstring& suffix) {
-  return text.size() >= suffix.size() &&
-         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+  return EndsWith(text, suffix);
 }
 bool CStrOperation::endsWith(const std::string& text, const std::string& suffix) {
-  return text.size() >= suffix.size() &&
-         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+  return EndsWith(text, suffix);
 }
 
 std::vector<std::wstring> CStrOperation::parseStringsW(const std::wstring& text,
@@ -162,16 +179,9 @@ std::wstring CStrOperation::CheckAndReplaceFileName(std::wstring name,
 }
 
 std::string CStrOperation::GetMD5(const std::string& bytes) {
-  unsigned char md[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), md, &len, EVP_md5(), nullptr) != 1) return "";
-  static const char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned int i = 0; i < len; ++i) {
-    out += kHex[md[i] >> 4];
-    out += kHex[md[i] & 0xF];
-  }
-  return out;
+  ostrel_common::Md5 md5;
+  if (!md5.Update(bytes.data(), bytes.size())) return "";
+  return md5.HexDigest();
 }
 
 std::string CStrOperation::ToBase64String(const std::string& bytes) {

@@ -1,12 +1,47 @@
 #include "win32/CodePage.h"
 
-#include <cerrno>
 #include <iconv.h>
+#include <strings.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 
 #include "win32/Settings.h"
 
 namespace ostrel_platform {
 namespace {
+
+constexpr wchar_t kReplacement = 0xFFFD;
+
+// wchar_t holds UTF-32 in host order.
+static_assert(sizeof(wchar_t) == sizeof(char32_t), "wide text is UTF-32");
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr const char* kUtf32 = "UTF-32LE";
+#else
+constexpr const char* kUtf32 = "UTF-32BE";
+#endif
+
+bool IsScalar(uint32_t c) { return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF); }
+
+void AppendUtf8(std::string& out, uint32_t c) {
+  if (!IsScalar(c)) c = kReplacement;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
 
 // Owns one conversion descriptor.
 class Converter {
@@ -19,74 +54,224 @@ class Converter {
   Converter& operator=(const Converter&) = delete;
   bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
   iconv_t get() const { return cd_; }
+  // Back to the initial shift state, dropping whatever that would write.
+  void Reset() { iconv(cd_, nullptr, nullptr, nullptr, nullptr); }
+  // Back to the initial shift state, writing the bytes that takes, so that a
+  // byte appended next is read in that state.
+  void Flush(std::string& out) {
+    char buf[64];
+    char* dst = buf;
+    size_t dstLeft = sizeof buf;
+    iconv(cd_, nullptr, nullptr, &dst, &dstLeft);
+    out.append(buf, sizeof buf - dstLeft);
+  }
 
  private:
   iconv_t cd_;
 };
 
+// What stands for a character the code page cannot hold. The UTF-8 form is
+// raw bytes outside the code page, so the converter first returns to its
+// initial state; '?' is written as the code page writes it.
+void AppendUnmappable(Converter& cv, std::string& out, uint32_t c, Unmappable unmappable) {
+  if (unmappable == Unmappable::kUtf8) {
+    cv.Flush(out);
+    AppendUtf8(out, c);
+    return;
+  }
+  wchar_t mark = L'?';
+  char* src = reinterpret_cast<char*>(&mark);
+  size_t srcLeft = sizeof mark;
+  char buf[16];
+  char* dst = buf;
+  size_t dstLeft = sizeof buf;
+  if (iconv(cv.get(), &src, &srcLeft, &dst, &dstLeft) == static_cast<size_t>(-1)) {
+    cv.Reset();
+    out += '?';
+    return;
+  }
+  out.append(buf, sizeof buf - dstLeft);
+}
+
+// Encodes text[0, n), all Unicode scalars, onto out.
+void EncodeScalars(Converter& cv, const wchar_t* text, size_t n, Unmappable unmappable,
+                   std::string& out) {
+  char* src = reinterpret_cast<char*>(const_cast<wchar_t*>(text));
+  size_t srcLeft = n * sizeof(wchar_t);
+  char buf[4096];
+  while (srcLeft >= sizeof(wchar_t)) {
+    char* dst = buf;
+    size_t dstLeft = sizeof buf;
+    size_t r = iconv(cv.get(), &src, &srcLeft, &dst, &dstLeft);
+    const int err = errno;
+    out.append(buf, sizeof buf - dstLeft);
+    if (r != static_cast<size_t>(-1)) break;
+    if (err == E2BIG) continue;
+    // A character the code page cannot hold: src points at it.
+    if (srcLeft < sizeof(wchar_t)) break;
+    uint32_t c;
+    std::memcpy(&c, src, sizeof c);
+    AppendUnmappable(cv, out, c, unmappable);
+    src += sizeof(wchar_t);
+    srcLeft -= sizeof(wchar_t);
+  }
+}
+
 }  // namespace
 
-std::wstring DecodeText(std::string_view bytes, const char* charset) {
+std::wstring Utf8ToWide(std::string_view in) {
   std::wstring out;
-  if (bytes.empty()) return out;
-  Converter conv("WCHAR_T", charset);
-  if (!conv.ok()) {
-    // Unknown charset: keep ASCII, mark the rest.
-    for (unsigned char c : bytes) out.push_back(c < 0x80 ? static_cast<wchar_t>(c) : L'\uFFFD');
-    return out;
-  }
-  char* in = const_cast<char*>(bytes.data());
-  size_t inLeft = bytes.size();
-  wchar_t chunk[256];
-  while (inLeft > 0) {
-    char* outp = reinterpret_cast<char*>(chunk);
-    size_t outLeft = sizeof(chunk);
-    size_t r = iconv(conv.get(), &in, &inLeft, &outp, &outLeft);
-    out.append(chunk, (sizeof(chunk) - outLeft) / sizeof(wchar_t));
-    if (r == static_cast<size_t>(-1)) {
-      if (errno == E2BIG) continue;
-      // EILSEQ or a sequence cut at the end: one replacement, skip one byte.
-      out.push_back(L'\uFFFD');
-      ++in;
-      --inLeft;
-      iconv(conv.get(), nullptr, nullptr, nullptr, nullptr);
+  out.reserve(in.size());
+  const auto* s = reinterpret_cast<const unsigned char*>(in.data());
+  const size_t n = in.size();
+  size_t i = 0;
+  while (i < n) {
+    unsigned char b = s[i];
+    if (b < 0x80) {
+      out += static_cast<wchar_t>(b);
+      ++i;
+      continue;
     }
+    int need;
+    uint32_t c;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+      need = 1;
+      c = b & 0x1F;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      need = 2;
+      c = b & 0x0F;
+      if (b == 0xE0) lo = 0xA0;
+      if (b == 0xED) hi = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      need = 3;
+      c = b & 0x07;
+      if (b == 0xF0) lo = 0x90;
+      if (b == 0xF4) hi = 0x8F;
+    } else {
+      out += kReplacement;
+      ++i;
+      continue;
+    }
+    size_t j = i + 1;
+    bool ok = true;
+    for (int k = 0; k < need; ++k, ++j) {
+      if (j >= n || s[j] < lo || s[j] > hi) {
+        ok = false;
+        break;
+      }
+      c = (c << 6) | (s[j] & 0x3F);
+      lo = 0x80;
+      hi = 0xBF;
+    }
+    // A broken sequence resumes at the byte that broke it.
+    out += ok ? static_cast<wchar_t>(c) : kReplacement;
+    i = j;
   }
   return out;
 }
 
-std::string EncodeText(std::wstring_view text, const char* charset) {
+std::string WideToUtf8(std::wstring_view text) {
   std::string out;
-  if (text.empty()) return out;
-  Converter conv(charset, "WCHAR_T");
-  if (!conv.ok()) {
-    for (wchar_t c : text) out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
-    return out;
+  out.reserve(text.size());
+  for (wchar_t w : text) AppendUtf8(out, static_cast<uint32_t>(w));
+  return out;
+}
+
+bool IsUtf8Charset(const char* charset) {
+  if (charset == nullptr) return false;
+  return strcasecmp(charset, "UTF-8") == 0 || strcasecmp(charset, "UTF8") == 0 ||
+         strcasecmp(charset, "CP65001") == 0;
+}
+
+std::string CodePageCharset(long long codePage) {
+  if (codePage == 65001) return "UTF-8";
+  return "CP" + std::to_string(codePage);
+}
+
+std::optional<std::wstring> TryDecodeText(std::string_view bytes, const char* charset) {
+  if (bytes.empty()) return std::wstring();
+  if (charset == nullptr) return std::nullopt;
+  if (IsUtf8Charset(charset)) return Utf8ToWide(bytes);
+  Converter cv(kUtf32, charset);
+  if (!cv.ok()) return std::nullopt;
+  std::wstring out;
+  out.reserve(bytes.size());
+  char* src = const_cast<char*>(bytes.data());
+  size_t srcLeft = bytes.size();
+  wchar_t chunk[1024];
+  while (srcLeft > 0) {
+    char* dst = reinterpret_cast<char*>(chunk);
+    size_t dstLeft = sizeof chunk;
+    size_t r = iconv(cv.get(), &src, &srcLeft, &dst, &dstLeft);
+    const int err = errno;
+    out.append(chunk, (sizeof chunk - dstLeft) / sizeof(wchar_t));
+    if (r != static_cast<size_t>(-1)) break;
+    if (err == E2BIG) continue;
+    // EILSEQ, or EINVAL for a sequence cut off at the end: one byte becomes
+    // U+FFFD.
+    out += kReplacement;
+    ++src;
+    --srcLeft;
+    cv.Reset();
   }
-  char* in = reinterpret_cast<char*>(const_cast<wchar_t*>(text.data()));
-  size_t inLeft = text.size() * sizeof(wchar_t);
-  char chunk[512];
-  while (inLeft > 0) {
-    char* outp = chunk;
-    size_t outLeft = sizeof(chunk);
-    size_t r = iconv(conv.get(), &in, &inLeft, &outp, &outLeft);
-    out.append(chunk, sizeof(chunk) - outLeft);
-    if (r == static_cast<size_t>(-1)) {
-      if (errno == E2BIG) continue;
-      out.push_back('?');
-      in += sizeof(wchar_t);
-      inLeft = inLeft >= sizeof(wchar_t) ? inLeft - sizeof(wchar_t) : 0;
-      iconv(conv.get(), nullptr, nullptr, nullptr, nullptr);
+  return out;
+}
+
+std::optional<std::string> TryEncodeText(std::wstring_view text, const char* charset,
+                                         Unmappable unmappable) {
+  if (text.empty()) return std::string();
+  if (charset == nullptr) return std::nullopt;
+  if (IsUtf8Charset(charset)) return WideToUtf8(text);
+  Converter cv(charset, kUtf32);
+  if (!cv.ok()) return std::nullopt;
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    // iconv only sees runs of scalars; what else wide text may hold is ours
+    // to replace.
+    size_t end = i;
+    while (end < text.size() && IsScalar(static_cast<uint32_t>(text[end]))) ++end;
+    EncodeScalars(cv, text.data() + i, end - i, unmappable, out);
+    if (end < text.size()) {
+      AppendUnmappable(cv, out, static_cast<uint32_t>(text[end]), unmappable);
+      ++end;
     }
+    i = end;
+  }
+  cv.Flush(out);
+  return out;
+}
+
+std::wstring DecodeText(std::string_view bytes, const char* charset) {
+  if (auto text = TryDecodeText(bytes, charset)) return std::move(*text);
+  std::wstring out;
+  out.reserve(bytes.size());
+  for (unsigned char c : bytes) out += c < 0x80 ? static_cast<wchar_t>(c) : kReplacement;
+  return out;
+}
+
+std::string EncodeText(std::wstring_view text, const char* charset, Unmappable unmappable) {
+  if (auto bytes = TryEncodeText(text, charset, unmappable)) return std::move(*bytes);
+  std::string out;
+  out.reserve(text.size());
+  for (wchar_t w : text) {
+    const auto c = static_cast<uint32_t>(w);
+    if (c < 0x80)
+      out += static_cast<char>(c);
+    else if (unmappable == Unmappable::kUtf8)
+      AppendUtf8(out, c);
+    else
+      out += '?';
   }
   return out;
 }
 
 std::string AnsiCharset() {
   long long cp = GetSettingInt(L"Code.AnsiCodePage", 936);
-  if (cp == 65001) return "UTF-8";
   if (cp <= 0 || cp > 99999) cp = 936;
-  return "CP" + std::to_string(cp);
+  return CodePageCharset(cp);
 }
 
 std::wstring AnsiToWide(std::string_view bytes) {
@@ -96,16 +281,16 @@ std::wstring AnsiToWide(std::string_view bytes) {
   return DecodeText(bytes, AnsiCharset().c_str());
 }
 
-std::string WideToAnsi(std::wstring_view text) {
+std::string WideToAnsi(std::wstring_view text, Unmappable unmappable) {
   bool ascii = true;
-  for (wchar_t c : text) ascii = ascii && c >= 0 && c < 0x80;
+  for (wchar_t c : text) ascii = ascii && static_cast<uint32_t>(c) < 0x80;
   if (ascii) {
     std::string out;
     out.reserve(text.size());
-    for (wchar_t c : text) out.push_back(static_cast<char>(c));
+    for (wchar_t c : text) out += static_cast<char>(c);
     return out;
   }
-  return EncodeText(text, AnsiCharset().c_str());
+  return EncodeText(text, AnsiCharset().c_str(), unmappable);
 }
 
 }  // namespace ostrel_platform

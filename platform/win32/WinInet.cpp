@@ -1,7 +1,6 @@
 #include "win32/WinInet.h"
 
 #include <curl/curl.h>
-#include <iconv.h>
 
 #include <algorithm>
 #include <chrono>
@@ -12,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <variant>
@@ -82,76 +82,12 @@ std::wstring LowerAscii(std::wstring s) {
   return s;
 }
 
-void AppendUtf8(std::string& out, uint32_t c) {
-  if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // Wide text to the bytes the original's ANSI entry points would have seen.
-// Unlike WideToAnsi, a character the code page cannot hold goes out as UTF-8
-// rather than '?', which would change what a URL means. One descriptor per
-// call keeps it thread-safe.
+// A character the code page cannot hold goes out as UTF-8 rather than '?',
+// which would change what a URL means.
 std::string Narrow(const wchar_t* text, size_t length) {
-  std::string out;
-  out.reserve(length);
-  bool ascii = true;
-  for (size_t i = 0; i < length; ++i) {
-    if (static_cast<uint32_t>(text[i]) >= 0x80) {
-      ascii = false;
-      break;
-    }
-  }
-  if (ascii) {
-    for (size_t i = 0; i < length; ++i) out += static_cast<char>(text[i]);
-    return out;
-  }
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  const char* utf32 = "UTF-32LE";
-#else
-  const char* utf32 = "UTF-32BE";
-#endif
-  iconv_t cd = iconv_open(ostrel_platform::AnsiCharset().c_str(), utf32);
-  const bool haveIconv = cd != reinterpret_cast<iconv_t>(-1);
-  for (size_t i = 0; i < length; ++i) {
-    uint32_t c = static_cast<uint32_t>(text[i]);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-      continue;
-    }
-    bool converted = false;
-    if (haveIconv) {
-      char in[4];
-      std::memcpy(in, &c, sizeof c);
-      char buf[16];
-      char* src = in;
-      size_t srcLeft = sizeof in;
-      char* dst = buf;
-      size_t dstLeft = sizeof buf;
-      if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) != static_cast<size_t>(-1) && srcLeft == 0) {
-        out.append(buf, sizeof buf - dstLeft);
-        converted = true;
-      } else {
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-      }
-    }
-    if (!converted) AppendUtf8(out, c);
-  }
-  if (haveIconv) iconv_close(cd);
-  return out;
+  return ostrel_platform::WideToAnsi(std::wstring_view(text, length),
+                                     ostrel_platform::Unmappable::kUtf8);
 }
 
 std::string Narrow(const std::wstring& text) { return Narrow(text.data(), text.size()); }

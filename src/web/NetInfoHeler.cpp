@@ -58,6 +58,31 @@ std::string Encrypt(const std::string& plain, const std::string& key) {
                             key.data());
 }
 
+// URL-safe Base64: "-" and "_" for "+" and "/", the "=" padding dropped and
+// its count appended as a digit.
+std::string UrlToken(const std::string& bytes) {
+  std::string out = CStrOperation::ToBase64String(bytes);
+  if (out.empty()) return out;
+  size_t padding = 0;
+  while (!out.empty() && out.back() == '=') {
+    out.pop_back();
+    ++padding;
+  }
+  for (char& c : out) {
+    if (c == '+')
+      c = '-';
+    else if (c == '/')
+      c = '_';
+  }
+  out += static_cast<char>('0' + padding);
+  return out;
+}
+
+// The "pi" value: the plain pairs, encrypted and made URL-safe.
+std::wstring PiToken(const std::wstring& plain, const std::string& key) {
+  return Widen(UrlToken(Encrypt(CCodeOperation::UnicodeToUTF_8(plain), key)));
+}
+
 // _wtoi: leading blanks, an optional sign and digits; anything else ends the
 // number, no digits give 0, out of range saturates.
 int32_t WToI(const std::wstring& text) {
@@ -239,6 +264,23 @@ TailValues RecordValues(const DeviceInfoForOstrel& info) {
   return t;
 }
 
+// The tail of a known record, cut to the formatter's limit. Only the
+// per-device form carries "phonegpu".
+std::wstring RecordTail(const DeviceInfoForOstrel& info, const ClientValues& client,
+                        const std::wstring& pi, bool withGpu) {
+  const TailValues t = RecordValues(info);
+  const std::wstring gpu = withGpu ? L"&phonegpu=" + t.phonegpu : std::wstring();
+  wchar_t buffer[kTailBufferChars] = {};
+  wsprintfW(buffer,
+            L"&platform=%s&fw=%s&ispad=%s&resolution=%s&mobiletype=%s%s&K2ver=%s&jailbreak=%s"
+            L"&offline=%s&itunesversion=%s&isituneslite=%s&pi=%s&device=%s&os=%s",
+            t.platform.c_str(), t.fw.c_str(), t.ispad.c_str(), t.resolution.c_str(),
+            t.mobiletype.c_str(), gpu.c_str(), client.clientVersion.c_str(), t.jailbreak.c_str(),
+            t.offline.c_str(), client.itunesVersion.c_str(), client.itunesLite.c_str(),
+            pi.c_str(), t.device.c_str(), t.os.c_str());
+  return buffer;
+}
+
 }  // namespace
 
 std::wstring NetInfoHeler::GetParam(const std::wstring& deviceId, const std::string& key,
@@ -256,25 +298,8 @@ std::wstring NetInfoHeler::GetParam(const std::wstring& deviceId, const std::str
   const ClientValues client = ReadClientValues();
 
   if (registered) {
-    std::wstring pi;
-    if (!noPi) {
-      std::string token;
-      UrlTokenEncode(Encrypt(CCodeOperation::UnicodeToUTF_8(
-                                 PiPlainText(info, client, GetChannelId())),
-                             key),
-                     token);
-      pi = Widen(token);
-    }
-    const TailValues t = RecordValues(info);
-    wchar_t buffer[kTailBufferChars] = {};
-    wsprintfW(buffer,
-              L"&platform=%s&fw=%s&ispad=%s&resolution=%s&mobiletype=%s&phonegpu=%s&K2ver=%s"
-              L"&jailbreak=%s&offline=%s&itunesversion=%s&isituneslite=%s&pi=%s&device=%s&os=%s",
-              t.platform.c_str(), t.fw.c_str(), t.ispad.c_str(), t.resolution.c_str(),
-              t.mobiletype.c_str(), t.phonegpu.c_str(), client.clientVersion.c_str(),
-              t.jailbreak.c_str(), t.offline.c_str(), client.itunesVersion.c_str(),
-              client.itunesLite.c_str(), pi.c_str(), t.device.c_str(), t.os.c_str());
-    return buffer;
+    const std::wstring pi = noPi ? L"" : PiToken(PiPlainText(info, client, GetChannelId()), key);
+    return RecordTail(info, client, pi, true);
   }
 
   // Not registered: the defaults, and nothing is added to the table.
@@ -286,17 +311,11 @@ std::wstring NetInfoHeler::GetParam(const std::wstring& deviceId, const std::str
     query.GetData();
     if (!query.info.isJailbreak) jailbreak = L"0";
   }
-  std::wstring pi;
-  if (!noPi) {
-    std::string token;
-    UrlTokenEncode(Encrypt(CCodeOperation::UnicodeToUTF_8(L"uuid=&imei=&imsi=&pcmac=" +
-                                                          client.pcMac + L"&mobilemac=" +
-                                                          L"&channelid=" + GetChannelId() +
-                                                          L"&cuid="),
-                           key),
-                   token);
-    pi = Widen(token);
-  }
+  const std::wstring pi =
+      noPi ? L""
+           : PiToken(L"uuid=&imei=&imsi=&pcmac=" + client.pcMac + L"&mobilemac=" +
+                         L"&channelid=" + GetChannelId() + L"&cuid=",
+                     key);
   if (os == 0) {
     return L"&device=Android&os=Android&platform=android&fw=android&ispad=0&resolution=640,480"
            L"&mobiletype=&phonegpu=0&K2ver=" +
@@ -320,24 +339,9 @@ std::wstring NetInfoHeler::GetGlobalParam(const std::wstring& deviceId, EnumPhon
 std::wstring NetInfoHeler::GetGlobalParam(const std::wstring& /*deviceId*/,
                                           const DeviceInfoForOstrel& info, bool noPi) {
   const ClientValues client = ReadClientValues();
-  std::wstring pi;
-  if (!noPi) {
-    std::string token;
-    UrlTokenEncode(
-        Encrypt(CCodeOperation::UnicodeToUTF_8(PiPlainText(info, client, GetChannelId())), piKey),
-        token);
-    pi = Widen(token);
-  }
-  const TailValues t = RecordValues(info);
-  wchar_t buffer[kTailBufferChars] = {};
-  wsprintfW(buffer,
-            L"&platform=%s&fw=%s&ispad=%s&resolution=%s&mobiletype=%s&K2ver=%s&jailbreak=%s"
-            L"&offline=%s&itunesversion=%s&isituneslite=%s&pi=%s&device=%s&os=%s",
-            t.platform.c_str(), t.fw.c_str(), t.ispad.c_str(), t.resolution.c_str(),
-            t.mobiletype.c_str(), client.clientVersion.c_str(), t.jailbreak.c_str(),
-            t.offline.c_str(), client.itunesVersion.c_str(), client.itunesLite.c_str(),
-            pi.c_str(), t.device.c_str(), t.os.c_str());
-  return buffer;
+  const std::wstring pi =
+      noPi ? L"" : PiToken(PiPlainText(info, client, GetChannelId()), piKey);
+  return RecordTail(info, client, pi, false);
 }
 
 std::wstring NetInfoHeler::GetPIData(const std::wstring& deviceId) {
@@ -351,9 +355,7 @@ std::wstring NetInfoHeler::GetPIData(const std::wstring& deviceId) {
   const std::wstring plain = L"uuid=" + info.uuid + L"&imei=" + info.imei + L"&imsi=" +
                              info.imsi + L"&pcmac=" + Widen(CSystemInfo::GetMac()) +
                              L"&mobilemac=" + info.mobileMac;
-  std::string token;
-  UrlTokenEncode(Encrypt(CCodeOperation::UnicodeToUTF_8(plain), piKey), token);
-  return Widen(token);
+  return PiToken(plain, piKey);
 }
 
 std::string NetInfoHeler::GetDoStatParam(const std::wstring& deviceId, EnumPhoneOS os,
@@ -415,20 +417,7 @@ bool NetInfoHeler::HasNeedAddcuidParam(const std::string& url) {
 }
 
 void NetInfoHeler::UrlTokenEncode(const std::string& bytes, std::string& out) {
-  out = CStrOperation::ToBase64String(bytes);
-  if (out.empty()) return;
-  size_t padding = 0;
-  while (!out.empty() && out.back() == '=') {
-    out.pop_back();
-    ++padding;
-  }
-  for (char& c : out) {
-    if (c == '+')
-      c = '-';
-    else if (c == '/')
-      c = '_';
-  }
-  out += static_cast<char>('0' + padding);
+  out = UrlToken(bytes);
 }
 
 std::wstring NetInfoHeler::GetChannelId() {

@@ -1,5 +1,6 @@
 #include "web/W3CHttp.h"
 
+#include "common/CNetOperation.h"
 #include "web/W3Client.h"
 #include "win32/Settings.h"
 
@@ -60,23 +61,7 @@ std::string W3CHttp::Fetch(const std::string& host, const std::string& path, int
 
 std::string W3CHttp::IntToString(int value) { return std::to_string(value); }
 
-std::string W3CHttp::URLEncode(const std::string& text) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
-  for (unsigned char c : text) {
-    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
-      out += static_cast<char>(c);
-    } else if (c == ' ') {
-      out += '+';
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0x0F];
-    }
-  }
-  return out;
-}
+std::string W3CHttp::URLEncode(const std::string& text) { return CNetOperation::URLEncode(text); }
 
 bool W3CHttp::ParseUrl(const std::string& url, std::string& host, std::string& path) {
   const size_t scheme = url.find("://");
