@@ -394,8 +394,7 @@ std::wstring NetInfoHeler::BuildUrl(const std::wstring& url, const std::wstring&
   }
   std::wstring result = joined.substr(0, q + 1);
   for (const auto& [key, value] : pairs) result += key + L"=" + value + L"&";
-  // Only the separator added last: a decoded value may itself end in "&".
-  if (!pairs.empty()) result.pop_back();
+  result = CStrOperation::trimRightW(result, L"&");
   return result;
 }
 

@@ -18,6 +18,8 @@ class NetInfoHeler {
   static NetInfoHeler* GetInstance();
 
   // Member-wise copies (the device table is read under the source's lock).
+  // The keys and hosts are read without a lock, so the target of an
+  // assignment must not be in use by other threads.
   NetInfoHeler(const NetInfoHeler& other);
   NetInfoHeler& operator=(const NetInfoHeler& other);
   // Clears the singleton pointer when this object is the singleton.

@@ -440,7 +440,7 @@ TEST_F(NetInfoHelerTest, PlatformAndPhoneOSRoundTripThroughTheIni) {
 
 TEST_F(NetInfoHelerTest, IniValuesReadLikeWtoi) {
   const std::pair<const wchar_t*, int32_t> cases[] = {
-      {L"3", 3}, {L"  -4x", -4}, {L"abc", 0}, {L"99999999999", 2147483647}};
+      {L"3", 3}, {L"  -4x", -4}, {L"abc", 0}, {L"99999999999", 2147483647}, {L"", 1}};
   const std::wstring ini = CConfig::GetInstance()->mainIniPath;
   for (const auto& [text, value] : cases) {
     ASSERT_TRUE(CFileOperation::SetIniFileValue(ini, L"Common", L"Platform", text));
@@ -457,7 +457,8 @@ TEST_F(NetInfoHelerTest, BuildUrlSortsLowersAndDecodes) {
   const Case cases[] = {
       {L"http://h.invalid/p?B=2&a=1", L"&b=3&c", L"http://h.invalid/p?a=1&b=3"},
       {L"http://h.invalid/p", L"x=1", L"http://h.invalid/px=1"},
-      {L"http://h.invalid/s?", L"Q=%E4%B8%AD+x%26", L"http://h.invalid/s?q=\u4e2d x&"},
+      // Values stay decoded, and every trailing "&" goes, also one a value ended in.
+      {L"http://h.invalid/s?", L"Q=%E4%B8%AD+x%26", L"http://h.invalid/s?q=\u4e2d x"},
       {L"http://h.invalid/p?k=a=b&z=1?y=2", L"", L"http://h.invalid/p?k=a=b&z=1?y=2"},
       {L"http://h.invalid/p&?", L"", L"http://h.invalid/p&?"},
   };
