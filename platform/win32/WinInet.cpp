@@ -28,6 +28,9 @@ using Headers = std::vector<std::pair<std::string, std::string>>;
 constexpr long kMaxRedirects = 10;
 constexpr long long kDefaultConnectTimeoutMs = 60000;
 constexpr long long kDefaultReceiveTimeoutMs = 30000;
+// A server that drips a byte now and then never trips the receive time-out;
+// this bounds one exchange as a whole.
+constexpr long long kDefaultTotalTimeoutMs = 10LL * 60 * 1000;
 constexpr long long kDefaultMaxUploadBytes = 64LL * 1024 * 1024;
 // How long one wait for socket activity may last before the stall clock is
 // looked at again.
@@ -691,6 +694,9 @@ BOOL Send(Request& r, std::string body, const Headers& extra) {
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
                    static_cast<long>(PositiveSetting(L"WinInet.ConnectTimeoutMs",
                                                      kDefaultConnectTimeoutMs)));
+  curl_easy_setopt(e, CURLOPT_TIMEOUT_MS,
+                   static_cast<long>(PositiveSetting(L"WinInet.TotalTimeoutMs",
+                                                     kDefaultTotalTimeoutMs)));
   curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headerList());
   if (t->following()) {
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);

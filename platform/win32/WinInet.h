@@ -55,8 +55,9 @@
 // Time-outs (settings, read at each send): "WinInet.ConnectTimeoutMs"
 // (default 60000) bounds name resolution, connect and TLS handshake;
 // "WinInet.ReceiveTimeoutMs" (default 30000) bounds every wait for the next
-// byte of the answer once connected, while a send or read is running. Either
-// ends with ERROR_INTERNET_TIMEOUT.
+// byte of the answer once connected, while a send or read is running;
+// "WinInet.TotalTimeoutMs" (default 600000) bounds the whole exchange. Each
+// ends it with ERROR_INTERNET_TIMEOUT.
 //
 // Text: wide strings (URLs, headers, names) become bytes through the "ANSI"
 // code page (setting "Code.AnsiCodePage", default 936), the inverse of the

@@ -7,7 +7,7 @@
 namespace VxNetResponse {
 namespace {
 
-constexpr long long kDefaultMaxAnswerBytes = 64LL * 1024 * 1024;
+constexpr long long kDefaultMaxAnswerBytes = 8LL * 1024 * 1024;
 constexpr size_t kPieceBytes = W3Client::kResponseChunk;
 
 }  // namespace
@@ -30,8 +30,9 @@ std::string W3CHttp::Post(const std::string& url, const std::string& data) {
 
 std::string W3CHttp::Fetch(const std::string& host, const std::string& path, int kind,
                            const std::string* body) {
-  const long long limit =
+  long long limit =
       ostrel_platform::GetSettingInt(L"Net.MaxBinaryAnswerBytes", kDefaultMaxAnswerBytes);
+  if (limit <= 0) limit = kDefaultMaxAnswerBytes;
   std::string answer;
   W3Client client;
   if (body == nullptr) {
@@ -45,10 +46,9 @@ std::string W3CHttp::Fetch(const std::string& host, const std::string& path, int
       for (;;) {
         const int n = client.Response(piece);
         if (n < 1) break;
-        if (static_cast<long long>(answer.size()) + n > limit) {
-          answer.clear();
-          break;
-        }
+        // Past the cap the answer ends as if cut short: its length check
+        // fails, so the request fails rather than parsing as empty.
+        if (static_cast<long long>(answer.size()) + n > limit) break;
         answer.append(piece, static_cast<size_t>(n));
       }
     }

@@ -6,7 +6,8 @@
 // request gives an empty answer.
 //
 // An answer longer than the setting "Net.MaxBinaryAnswerBytes" (default
-// 64 MiB) is dropped whole and gives an empty answer.
+// 8 MiB; answers are kilobytes) is cut there, as a body cut short would be,
+// so its length check fails and the request with it.
 #pragma once
 
 #include <string>

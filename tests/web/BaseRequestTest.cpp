@@ -249,13 +249,22 @@ TEST_F(LoopbackTest, NoRequestWithoutPathOrWithoutServer) {
   EXPECT_EQ(http.Get("http://" + closedHost + "/protocol/X", "&a=1"), "");
 }
 
-TEST_F(LoopbackTest, AnswerOverTheCapIsDropped) {
+TEST_F(LoopbackTest, AnswerOverTheCapFailsItsRequest) {
   ostrel_platform::SetSetting(L"Net.MaxBinaryAnswerBytes", L"2000");
-  server.Serve("/big", LoopbackServer::Reply::Page(200, std::string(2001, 'x')));
-  server.Serve("/fits", LoopbackServer::Reply::Page(200, std::string(2000, 'y')));
+  const std::string big = ItemsAnswer(RecordsForSize(2001));
+  const std::string fits = ItemsAnswer(RecordsForSize(2000));
+  server.Serve("/big", LoopbackServer::Reply::Page(200, big));
+  server.Serve("/fits", LoopbackServer::Reply::Page(200, fits));
   W3CHttp http;
-  EXPECT_EQ(http.Get(server.url("/big"), ""), "");
-  EXPECT_EQ(http.Get(server.url("/fits"), ""), std::string(2000, 'y'));
+  EXPECT_EQ(http.Get(server.url("/big"), ""), big.substr(0, 2000 - 2000 % 1024));
+  EXPECT_EQ(http.Get(server.url("/fits"), ""), fits);
+
+  ItemsRequest over(&http, server.url("/big"), false, "");
+  EXPECT_FALSE(over.Execute(L""));
+  EXPECT_EQ(over.parses, 0);
+  ItemsRequest within(&http, server.url("/fits"), false, "");
+  EXPECT_TRUE(within.Execute(L""));
+  EXPECT_EQ(within.items.size(), 3u);
 }
 
 TEST(W3CHttpText, ParseUrlUrlEncodeIntToString) {

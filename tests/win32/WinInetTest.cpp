@@ -322,6 +322,24 @@ TEST_F(WinInetTest, StallEndsWithinTheReceiveTimeout) {
   }
 }
 
+// A server that keeps the receive clock alive (here: a long receive time-out)
+// is still bounded by the exchange's total time.
+TEST_F(WinInetTest, WholeExchangeEndsWithinTheTotalTimeout) {
+  ScopedSetting receive(L"WinInet.ReceiveTimeoutMs", L"20000");
+  ScopedSetting total(L"WinInet.TotalTimeoutMs", L"400");
+  LoopbackServer::Reply reply = LoopbackServer::Reply::Page(200, std::string(100, 's'));
+  reply.fault = LoopbackServer::Fault::Stall;
+  reply.faultAfter = 10;
+  server_.Serve("/drip", reply);
+  Inet r = Open(L"GET", L"/drip");
+  const auto start = Clock::now();
+  ASSERT_TRUE(HttpSendRequestW(r.get(), nullptr, 0, nullptr, 0));
+  ReadResult got = ReadAll(r.get(), 1024);
+  EXPECT_EQ(got.body, std::string(10, 's'));
+  EXPECT_EQ(got.error, ERROR_INTERNET_TIMEOUT);
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+}
+
 TEST_F(WinInetTest, NobodyListeningCannotConnect) {
   Inet c(InternetConnectW(session_.get(), L"127.0.0.1", static_cast<INTERNET_PORT>(UnusedPort()),
                           nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
