@@ -436,4 +436,34 @@ TEST_F(W3ClientTest, NarrowTextReachesTheWireUnchanged) {
   EXPECT_EQ(Only().target, "/s?k=%D6%D0");
 }
 
+// HTTPS adds the secure flag to both verbs; the request is opened with it
+// even though this plain service cannot complete the handshake.
+TEST_F(W3ClientTest, HttpsOpensRequestsWithTheSecureFlag) {
+  // The handshake gets no answer; don't wait long for it.
+  ScopedSetting connect(L"WinInet.ConnectTimeoutMs", L"200");
+  ScopedSetting total(L"WinInet.TotalTimeoutMs", L"500");
+  struct Case {
+    int kind;
+    bool allowRedirect;
+    DWORD flags;
+  };
+  const Case cases[] = {
+      {W3Client::RequestGetKind, true, 0x04800000},
+      {W3Client::RequestGetKind, false, 0x04A00000},
+      {W3Client::RequestPostKind, false, 0x04C00040},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.kind << " " << c.allowRedirect);
+    W3Client client;
+    client.allowRedirect = c.allowRedirect;
+    ASSERT_TRUE(client.Connect("https://" + server_.hostPort()));
+    EXPECT_EQ(client.m_protocol, W3Client::ProtocolHttps);
+    EXPECT_FALSE(client.Request("/secure", c.kind));
+    ostrel_platform::WinInetRequestRecord rec;
+    ASSERT_TRUE(ostrel_platform::WinInetLastOpenRequest(&rec));
+    EXPECT_EQ(rec.flags, c.flags);
+    client.Close();
+  }
+}
+
 }  // namespace
