@@ -22,7 +22,7 @@ struct Args {
 
 enum class Length { kNone, kChar, kShort, kLong, kLongLong, kSize, kLongDouble, kWide };
 
-struct Spec {
+struct Conversion {
   std::string flags;
   int width = -1;
   int precision = -1;
@@ -31,7 +31,7 @@ struct Spec {
   bool wideHint = false;    // 'l' or 'w' on strings and characters
 };
 
-std::string NumberSpec(const Spec& s, const char* length, char conv) {
+std::string NumberFormat(const Conversion& s, const char* length, char conv) {
   std::string f = "%" + s.flags;
   if (s.width >= 0) f += std::to_string(s.width);
   if (s.precision >= 0) f += "." + std::to_string(s.precision);
@@ -41,11 +41,11 @@ std::string NumberSpec(const Spec& s, const char* length, char conv) {
 }
 
 template <typename... T>
-std::string Snprintf(const std::string& spec, T... value) {
-  int n = std::snprintf(nullptr, 0, spec.c_str(), value...);
+std::string Snprintf(const std::string& format, T... value) {
+  int n = std::snprintf(nullptr, 0, format.c_str(), value...);
   if (n <= 0) return std::string();
   std::string out(static_cast<size_t>(n) + 1, '\0');
-  std::snprintf(out.data(), out.size(), spec.c_str(), value...);
+  std::snprintf(out.data(), out.size(), format.c_str(), value...);
   out.resize(static_cast<size_t>(n));
   return out;
 }
@@ -57,7 +57,7 @@ void AppendAscii(std::basic_string<CharT>& out, const std::string& text) {
 
 template <typename CharT>
 void AppendPadded(std::basic_string<CharT>& out, const std::basic_string<CharT>& text,
-                  const Spec& s) {
+                  const Conversion& s) {
   size_t width = s.width > 0 ? static_cast<size_t>(s.width) : 0;
   bool left = s.flags.find('-') != std::string::npos;
   size_t pad = width > text.size() ? width - text.size() : 0;
@@ -73,7 +73,7 @@ std::string ToOut(std::wstring_view s, char) { return ostrel_platform::WideToAns
 std::string ToOut(std::string_view s, char) { return std::string(s); }
 
 template <typename CharT, typename SrcT>
-void AppendString(std::basic_string<CharT>& out, const SrcT* arg, const Spec& s) {
+void AppendString(std::basic_string<CharT>& out, const SrcT* arg, const Conversion& s) {
   std::basic_string<CharT> text;
   if (!arg) {
     AppendAscii(text, "(null)");
@@ -87,7 +87,7 @@ void AppendString(std::basic_string<CharT>& out, const SrcT* arg, const Spec& s)
 }
 
 template <typename CharT>
-void AppendSigned(std::basic_string<CharT>& out, const Spec& s, char conv, Args* a) {
+void AppendSigned(std::basic_string<CharT>& out, const Conversion& s, char conv, Args* a) {
   long long v;
   switch (s.length) {
     case Length::kChar: v = static_cast<signed char>(va_arg(a->ap, int)); break;
@@ -96,11 +96,11 @@ void AppendSigned(std::basic_string<CharT>& out, const Spec& s, char conv, Args*
     case Length::kSize: v = static_cast<long long>(va_arg(a->ap, intptr_t)); break;
     default: v = va_arg(a->ap, int); break;  // "l" is 32 bits, as on the original
   }
-  AppendAscii(out, Snprintf(NumberSpec(s, "ll", conv), v));
+  AppendAscii(out, Snprintf(NumberFormat(s, "ll", conv), v));
 }
 
 template <typename CharT>
-void AppendUnsigned(std::basic_string<CharT>& out, const Spec& s, char conv, Args* a) {
+void AppendUnsigned(std::basic_string<CharT>& out, const Conversion& s, char conv, Args* a) {
   unsigned long long v;
   switch (s.length) {
     case Length::kChar: v = static_cast<unsigned char>(va_arg(a->ap, unsigned int)); break;
@@ -109,17 +109,17 @@ void AppendUnsigned(std::basic_string<CharT>& out, const Spec& s, char conv, Arg
     case Length::kSize: v = va_arg(a->ap, size_t); break;
     default: v = va_arg(a->ap, unsigned int); break;
   }
-  AppendAscii(out, Snprintf(NumberSpec(s, "ll", conv), v));
+  AppendAscii(out, Snprintf(NumberFormat(s, "ll", conv), v));
 }
 
 template <typename CharT>
-void AppendFloat(std::basic_string<CharT>& out, const Spec& s, char conv, Args* a) {
+void AppendFloat(std::basic_string<CharT>& out, const Conversion& s, char conv, Args* a) {
   if (s.length == Length::kLongDouble) {
     long double v = va_arg(a->ap, long double);
-    AppendAscii(out, Snprintf(NumberSpec(s, "L", conv), v));
+    AppendAscii(out, Snprintf(NumberFormat(s, "L", conv), v));
   } else {
     double v = va_arg(a->ap, double);
-    AppendAscii(out, Snprintf(NumberSpec(s, "", conv), v));
+    AppendAscii(out, Snprintf(NumberFormat(s, "", conv), v));
   }
 }
 
@@ -152,7 +152,7 @@ std::basic_string<CharT> FormatCore(const CharT* fmt, Args* a) {
       ++p;
       continue;
     }
-    Spec s;
+    Conversion s;
     while (*p == '-' || *p == '+' || *p == ' ' || *p == '#' || *p == '0') {
       if (s.flags.find(static_cast<char>(*p)) == std::string::npos)
         s.flags.push_back(static_cast<char>(*p));
