@@ -47,8 +47,12 @@ void ParseDriven(CNetStreamExport& r, int depth) {
     const int64_t at = r.Position();
     switch (op % 9) {
       case 0: {
+        // A read moves by 4 or not at all (at the end of the data, or once
+        // the read budget is spent), and then yields 0.
         const int32_t v = r.ReadInt();
-        Check(r.Position() == at + 4 || (r.Position() == at && v == 0 && remaining - 1 < 4));
+        const bool moved = r.Position() == at + 4;
+        Check(moved || (r.Position() == at && v == 0));
+        Check(!moved || remaining - 1 >= 4);
         break;
       }
       case 1: r.ReadInt64(); break;
