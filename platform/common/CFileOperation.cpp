@@ -4,12 +4,12 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "common/CCodeOperation.h"
 #include "common/FileWrite.h"
 #include "common/Md5.h"
+#include "win32/ThreadAnnotations.h"
 
 namespace fs = std::filesystem;
 
@@ -31,9 +31,10 @@ bool MakeParent(const std::string& target) {
 
 // --- INI files -------------------------------------------------------------
 
-// Serialises every read-modify-write of profile files in this process.
-std::mutex& IniLock() {
-  static std::mutex m;
+// Serialises every read-modify-write of profile files in this process. It
+// guards files, not memory, so nothing carries GUARDED_BY it.
+ostrel_platform::Mutex& IniLock() {
+  static ostrel_platform::Mutex m;
   return m;
 }
 
@@ -259,7 +260,7 @@ std::wstring CFileOperation::GetCurrWorkingDir() {
 
 std::wstring CFileOperation::GetIniFileValue(const std::wstring& file, const std::wstring& section,
                                              const std::wstring& key) {
-  std::lock_guard<std::mutex> guard(IniLock());
+  ostrel_platform::MutexLock guard(IniLock());
   std::vector<IniLine> lines = SplitLines(ReadFile(file, true));
   bool inSection = false;
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -285,7 +286,7 @@ bool CFileOperation::SetIniFileValue(const std::wstring& file, const std::wstrin
       k[0] == L';')
     return false;
 
-  std::lock_guard<std::mutex> guard(IniLock());
+  ostrel_platform::MutexLock guard(IniLock());
   std::string target = ToNativePath(file);
   std::vector<IniLine> lines = SplitLines(ReadFile(file, true));
   std::string eolStyle = "\r\n";

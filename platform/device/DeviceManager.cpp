@@ -18,12 +18,12 @@ DeviceData* DeviceManager::FindLocked(const std::wstring& deviceId) {
 }
 
 DeviceData* DeviceManager::FindDevice(const std::wstring& deviceId) {
-  std::lock_guard<std::mutex> g(mutex_);
+  ostrel_platform::MutexLock g(mutex_);
   return FindLocked(deviceId);
 }
 
 std::vector<std::wstring> DeviceManager::GetDeviceIds() {
-  std::lock_guard<std::mutex> g(mutex_);
+  ostrel_platform::MutexLock g(mutex_);
   std::vector<std::wstring> ids;
   for (DeviceData* d : connected_) ids.push_back(d->GetDeviceId());
   return ids;
@@ -32,7 +32,7 @@ std::vector<std::wstring> DeviceManager::GetDeviceIds() {
 DeviceData* DeviceManager::RegisterSimulatedDevice(const SimulatedDeviceProperties& props) {
   auto device = std::make_unique<DeviceData>(props);
   DeviceData* raw = device.get();
-  std::lock_guard<std::mutex> g(mutex_);
+  ostrel_platform::MutexLock g(mutex_);
   connected_.erase(std::remove_if(connected_.begin(), connected_.end(),
                                   [&](DeviceData* d) { return d->GetDeviceId() == props.deviceId; }),
                    connected_.end());
@@ -42,7 +42,7 @@ DeviceData* DeviceManager::RegisterSimulatedDevice(const SimulatedDeviceProperti
 }
 
 bool DeviceManager::RemoveDevice(const std::wstring& deviceId) {
-  std::lock_guard<std::mutex> g(mutex_);
+  ostrel_platform::MutexLock g(mutex_);
   auto it = std::find_if(connected_.begin(), connected_.end(),
                          [&](DeviceData* d) { return d->GetDeviceId() == deviceId; });
   if (it == connected_.end()) return false;
@@ -51,12 +51,12 @@ bool DeviceManager::RemoveDevice(const std::wstring& deviceId) {
 }
 
 void DeviceManager::RemoveAllDevices() {
-  std::lock_guard<std::mutex> g(mutex_);
+  ostrel_platform::MutexLock g(mutex_);
   connected_.clear();
 }
 
 bool DeviceManager::SetSimulatedFailure(const std::wstring& deviceId, bool fail) {
-  std::lock_guard<std::mutex> g(mutex_);
+  ostrel_platform::MutexLock g(mutex_);
   DeviceData* d = FindLocked(deviceId);
   if (!d) return false;
   d->SetFailCalls(fail);

@@ -5,12 +5,12 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "device/CorvaneException.h"
 #include "device/DeviceData.h"
+#include "win32/ThreadAnnotations.h"
 
 namespace VxK2Corvane {
 
@@ -59,13 +59,13 @@ class DeviceManager {
 
  private:
   DeviceManager() = default;
-  DeviceData* FindLocked(const std::wstring& deviceId);
+  DeviceData* FindLocked(const std::wstring& deviceId) REQUIRES(mutex_);
 
-  std::mutex mutex_;
-  // Both guarded by mutex_. `all_` owns every device ever registered, so
-  // pointers handed out stay valid until the process ends.
-  std::vector<std::unique_ptr<DeviceData>> all_;
-  std::vector<DeviceData*> connected_;
+  ostrel_platform::Mutex mutex_;
+  // `all_` owns every device ever registered, so pointers handed out stay
+  // valid until the process ends.
+  std::vector<std::unique_ptr<DeviceData>> all_ GUARDED_BY(mutex_);
+  std::vector<DeviceData*> connected_ GUARDED_BY(mutex_);
 };
 
 }  // namespace VxK2Corvane

@@ -1,34 +1,34 @@
 #include "framework/DeviceDataManager.h"
 
 ZelDeviceItem DeviceDataManager::FindDeviceItem(const std::wstring& deviceId) {
-  std::lock_guard<std::mutex> g(mutex_);
+  ostrel_platform::MutexLock g(mutex_);
   auto it = items_.find(deviceId);
   return it == items_.end() ? ZelDeviceItem{} : it->second;
 }
 
 bool DeviceDataManager::HasDeviceItem(const std::wstring& deviceId) {
-  std::lock_guard<std::mutex> g(mutex_);
+  ostrel_platform::MutexLock g(mutex_);
   return items_.count(deviceId) != 0;
 }
 
 void DeviceDataManager::AddDeviceItem(const ZelDeviceItem& item) {
-  std::lock_guard<std::mutex> g(mutex_);
+  ostrel_platform::MutexLock g(mutex_);
   items_[item.deviceId] = item;
 }
 
 void DeviceDataManager::SetDeviceState(const std::wstring& deviceId, int32_t state) {
-  std::lock_guard<std::mutex> g(mutex_);
+  ostrel_platform::MutexLock g(mutex_);
   auto& item = items_[deviceId];
   item.deviceId = deviceId;
   item.state = state;
 }
 
 void DeviceDataManager::RemoveDeviceItem(const std::wstring& deviceId) {
-  std::lock_guard<std::mutex> g(mutex_);
+  ostrel_platform::MutexLock g(mutex_);
   items_.erase(deviceId);
 }
 
 void DeviceDataManager::Clear() {
-  std::lock_guard<std::mutex> g(mutex_);
+  ostrel_platform::MutexLock g(mutex_);
   items_.clear();
 }

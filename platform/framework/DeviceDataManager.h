@@ -4,8 +4,9 @@
 
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <string>
+
+#include "win32/ThreadAnnotations.h"
 
 struct ZelDeviceItem {
   std::wstring deviceId;
@@ -25,6 +26,6 @@ class DeviceDataManager {
   void Clear();
 
  private:
-  std::mutex mutex_;                              // guards items_
-  std::map<std::wstring, ZelDeviceItem> items_;  // by deviceId
+  ostrel_platform::Mutex mutex_;
+  std::map<std::wstring, ZelDeviceItem> items_ GUARDED_BY(mutex_);  // by deviceId
 };

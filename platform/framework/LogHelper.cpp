@@ -18,22 +18,22 @@ LogHelper* LogHelper::GetInstance() {
 void LogHelper::SetFolder(const std::wstring& folder) {
   std::string native = folder.empty() ? std::string() : CFileOperation::ToNativePath(folder);
   if (!native.empty() && native.back() != '/') native.push_back('/');
-  std::lock_guard<std::mutex> g(mutex_);
+  ostrel_platform::MutexLock g(mutex_);
   folder_ = std::move(native);
 }
 
 std::wstring LogHelper::GetFolder() {
-  std::lock_guard<std::mutex> g(mutex_);
+  ostrel_platform::MutexLock g(mutex_);
   return CCodeOperation::UTF_8ToUnicode(folder_);
 }
 
 void LogHelper::SetLevel(int level) {
-  std::lock_guard<std::mutex> g(mutex_);
+  ostrel_platform::MutexLock g(mutex_);
   level_ = level;
 }
 
 int LogHelper::GetLevel() {
-  std::lock_guard<std::mutex> g(mutex_);
+  ostrel_platform::MutexLock g(mutex_);
   return level_;
 }
 
@@ -63,7 +63,7 @@ void LogHelper::WriteLine(const char* fileName, const std::wstring& tag,
   std::string bytes = CCodeOperation::UnicodeToUTF_8(line + text + L"\n");
   const long long maxBytes = ostrel_platform::GetSettingInt(L"Log.MaxBytes", 10ll << 20);
 
-  std::lock_guard<std::mutex> g(mutex_);
+  ostrel_platform::MutexLock g(mutex_);
   if (folder_.empty()) return;
   const std::string path = folder_ + fileName;
   std::error_code ec;

@@ -6,8 +6,9 @@
 #pragma once
 
 #include <cstdio>
-#include <mutex>
 #include <string>
+
+#include "win32/ThreadAnnotations.h"
 
 class LogHelper {
  public:
@@ -36,9 +37,9 @@ class LogHelper {
   LogHelper() = default;
   void WriteLine(const char* fileName, const std::wstring& tag, const std::wstring& text);
 
-  std::mutex mutex_;     // guards folder_, level_ and every file write
-  std::string folder_;   // UTF-8, ends with '/', empty = off
-  int level_ = 0;
+  ostrel_platform::Mutex mutex_;           // also serialises every file write
+  std::string folder_ GUARDED_BY(mutex_);  // UTF-8, ends with '/', empty = off
+  int level_ GUARDED_BY(mutex_) = 0;
 };
 
 class LOGX {

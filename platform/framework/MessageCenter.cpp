@@ -4,10 +4,13 @@
 #include <thread>
 #include <typeinfo>
 
+using ostrel_platform::MutexLock;
+
 struct MessageCenter::Entry {
   IHandler* handler = nullptr;
   std::string type;
-  // Both guarded by MessageCenter::mutex_.
+  // Both guarded by MessageCenter::mutex_ (not annotated: an entry cannot
+  // name the lock of the center that holds it).
   bool detached = false;
   std::vector<std::thread::id> active;  // one element per delivery under way
 };
@@ -19,7 +22,7 @@ void MessageCenter::Attach(IHandler* handler) {
   if (!handler) return;
   // The handler's own code runs outside the lock.
   std::string type = handler->GetType();
-  std::lock_guard<std::mutex> g(mutex_);
+  MutexLock g(mutex_);
   for (const auto& e : entries_)
     if (e->handler == handler) return;
   auto e = std::make_shared<Entry>();
@@ -29,7 +32,7 @@ void MessageCenter::Attach(IHandler* handler) {
 }
 
 void MessageCenter::Detach(IHandler* handler) {
-  std::unique_lock<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   auto it = std::find_if(entries_.begin(), entries_.end(),
                          [&](const auto& e) { return e->handler == handler; });
   if (it == entries_.end()) return;
@@ -37,16 +40,17 @@ void MessageCenter::Detach(IHandler* handler) {
   entries_.erase(it);
   e->detached = true;
   const auto self = std::this_thread::get_id();
-  idle_.wait(lock, [&] {
-    return std::all_of(e->active.begin(), e->active.end(),
-                       [&](std::thread::id id) { return id == self; });
-  });
+  auto othersActive = [&] {
+    return !std::all_of(e->active.begin(), e->active.end(),
+                        [&](std::thread::id id) { return id == self; });
+  };
+  while (othersActive()) lock.Wait(idle_);
 }
 
 std::vector<std::shared_ptr<MessageCenter::Entry>> MessageCenter::Matching(
     const std::string& type) const {
   std::vector<std::shared_ptr<Entry>> out;
-  std::lock_guard<std::mutex> g(mutex_);
+  MutexLock g(mutex_);
   for (const auto& e : entries_)
     if (e->type == type) out.push_back(e);
   return out;
@@ -60,7 +64,7 @@ bool MessageCenter::Deliver(const IMessage* m, F&& call) {
   for (const auto& e : Matching(type)) {
     const auto self = std::this_thread::get_id();
     {
-      std::lock_guard<std::mutex> g(mutex_);
+      MutexLock g(mutex_);
       if (e->detached) continue;  // detached since the snapshot
       e->active.push_back(self);
     }
@@ -70,7 +74,7 @@ bool MessageCenter::Deliver(const IMessage* m, F&& call) {
       Entry* entry;
       std::thread::id id;
       ~Unmark() {
-        std::lock_guard<std::mutex> g(center->mutex_);
+        MutexLock g(center->mutex_);
         auto& a = entry->active;
         a.erase(std::find(a.begin(), a.end(), id));
         center->idle_.notify_all();
@@ -90,7 +94,7 @@ bool MessageCenter::GetData(IMessage* m) {
 }
 
 void MessageCenter::RecordHandle(IHandler*, const IMessage*) {
-  std::lock_guard<std::mutex> g(mutex_);
+  MutexLock g(mutex_);
   ++recorded_;
 }
 
@@ -105,7 +109,7 @@ void MessageCenter::GroupMsgHandler(IMessage* m, IHandler**& handlers, unsigned&
 }
 
 size_t MessageCenter::HandlerCount() const {
-  std::lock_guard<std::mutex> g(mutex_);
+  MutexLock g(mutex_);
   return entries_.size();
 }
 
@@ -114,6 +118,6 @@ size_t MessageCenter::HandlerCount(const std::string& type) const {
 }
 
 size_t MessageCenter::RecordedCount() const {
-  std::lock_guard<std::mutex> g(mutex_);
+  MutexLock g(mutex_);
   return recorded_;
 }

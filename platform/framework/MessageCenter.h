@@ -13,12 +13,12 @@
 #include <condition_variable>
 #include <cstddef>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "framework/IHandler.h"
 #include "framework/IMessage.h"
+#include "win32/ThreadAnnotations.h"
 
 class MessageCenter {
  public:
@@ -53,10 +53,10 @@ class MessageCenter {
   struct Entry;
   template <typename F>
   bool Deliver(const IMessage* m, F&& call);
-  std::vector<std::shared_ptr<Entry>> Matching(const std::string& type) const;
+  std::vector<std::shared_ptr<Entry>> Matching(const std::string& type) const EXCLUDES(mutex_);
 
-  mutable std::mutex mutex_;
-  std::condition_variable idle_;                   // an in-flight delivery ended
-  std::vector<std::shared_ptr<Entry>> entries_;    // guarded by mutex_, attach order
-  size_t recorded_ = 0;                            // guarded by mutex_
+  mutable ostrel_platform::Mutex mutex_;
+  std::condition_variable idle_;  // an in-flight delivery ended
+  std::vector<std::shared_ptr<Entry>> entries_ GUARDED_BY(mutex_);  // attach order
+  size_t recorded_ GUARDED_BY(mutex_) = 0;
 };

@@ -48,19 +48,19 @@ bool ReadWriteConfig::SetFilePath(const std::wstring& path) {
       }
     }
   }
-  std::lock_guard<std::mutex> g(mutex_);
+  ostrel_platform::MutexLock g(mutex_);
   path_ = path;
   if (!path.empty()) data_ = std::move(data);
   return true;
 }
 
 std::wstring ReadWriteConfig::GetFilePath() {
-  std::lock_guard<std::mutex> g(mutex_);
+  ostrel_platform::MutexLock g(mutex_);
   return path_;
 }
 
 std::wstring ReadWriteConfig::ReadIni(int store, int entry) {
-  std::lock_guard<std::mutex> g(mutex_);
+  ostrel_platform::MutexLock g(mutex_);
   auto s = data_.find(store);
   if (s == data_.end()) return std::wstring();
   auto e = s->second.find(entry);
@@ -68,7 +68,7 @@ std::wstring ReadWriteConfig::ReadIni(int store, int entry) {
 }
 
 void ReadWriteConfig::ReadIni(int store, std::map<int, std::wstring>& values) {
-  std::lock_guard<std::mutex> g(mutex_);
+  ostrel_platform::MutexLock g(mutex_);
   auto s = data_.find(store);
   if (s == data_.end()) return;
   for (const auto& [entry, value] : s->second) values[entry] = value;
@@ -76,7 +76,7 @@ void ReadWriteConfig::ReadIni(int store, std::map<int, std::wstring>& values) {
 
 bool ReadWriteConfig::WriteIni(int store, const std::map<int, std::wstring>& values,
                                int& error) {
-  std::lock_guard<std::mutex> g(mutex_);
+  ostrel_platform::MutexLock g(mutex_);
   auto next = data_;
   for (const auto& [entry, value] : values) next[store][entry] = value;
   if (!path_.empty() && !Save(next, error)) return false;

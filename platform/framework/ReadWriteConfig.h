@@ -7,8 +7,9 @@
 #pragma once
 
 #include <map>
-#include <mutex>
 #include <string>
+
+#include "win32/ThreadAnnotations.h"
 
 class ReadWriteConfig {
  public:
@@ -32,9 +33,10 @@ class ReadWriteConfig {
   bool WriteIni(int store, const std::map<int, std::wstring>& values, int& error);
 
  private:
-  bool Save(const std::map<int, std::map<int, std::wstring>>& data, int& error);
+  bool Save(const std::map<int, std::map<int, std::wstring>>& data, int& error)
+      REQUIRES(mutex_);
 
-  std::mutex mutex_;                                  // guards path_ and data_
-  std::wstring path_;
-  std::map<int, std::map<int, std::wstring>> data_;  // store -> entry -> value
+  ostrel_platform::Mutex mutex_;
+  std::wstring path_ GUARDED_BY(mutex_);
+  std::map<int, std::map<int, std::wstring>> data_ GUARDED_BY(mutex_);  // store -> entry -> value
 };

@@ -9,11 +9,14 @@
 #include "framework/LogHelper.h"
 #include "win32/Settings.h"
 
+using ostrel_platform::MutexLock;
+
 struct ThreadManager::Record {
   std::unique_ptr<BaseThread> thread;
   std::string name;
   std::thread th;  // set under mutex_ by Start, joined by ReapExpired
-  std::chrono::steady_clock::time_point retiredAt;  // guarded by mutex_
+  // Guarded by the manager's mutex_ (not annotated: a record cannot name it).
+  std::chrono::steady_clock::time_point retiredAt;
 };
 
 ThreadManager::ThreadManager() = default;
@@ -21,7 +24,7 @@ ThreadManager::ThreadManager() = default;
 ThreadManager::~ThreadManager() {
   // The process-wide manager is never destroyed; an instance of a test is.
   {
-    std::lock_guard<std::mutex> g(mutex_);
+    MutexLock g(mutex_);
     for (auto& r : running_) r->thread->RequestStop();
   }
   WaitAll(INFINITE);
@@ -36,7 +39,7 @@ bool ThreadManager::Start(BaseThread* thread) {
   record->name = thread->GetName();
   Record* r = record.get();
   ReapExpired(false);
-  std::lock_guard<std::mutex> g(mutex_);
+  MutexLock g(mutex_);
   running_.push_back(std::move(record));
   try {
     // Under the lock, so Finished (which takes it) sees th set.
@@ -66,7 +69,7 @@ void ThreadManager::Body(ThreadManager* self, Record* r) {
 }
 
 void ThreadManager::Finished(Record* r) {
-  std::lock_guard<std::mutex> g(mutex_);
+  MutexLock g(mutex_);
   for (auto it = running_.begin(); it != running_.end(); ++it) {
     if (it->get() == r) {
       r->retiredAt = std::chrono::steady_clock::now();
@@ -85,7 +88,7 @@ void ThreadManager::ReapExpired(bool all) {
   const auto now = std::chrono::steady_clock::now();
   std::list<std::unique_ptr<Record>> done;
   {
-    std::lock_guard<std::mutex> g(mutex_);
+    MutexLock g(mutex_);
     for (auto it = retired_.begin(); it != retired_.end();) {
       auto next = std::next(it);
       if (all || now - (*it)->retiredAt >= grace) done.splice(done.end(), retired_, it);
@@ -106,14 +109,14 @@ void ThreadManager::ReapExpired(bool all) {
 
 BaseThread* ThreadManager::GetThread(const std::string& name) {
   ReapExpired(false);
-  std::lock_guard<std::mutex> g(mutex_);
+  MutexLock g(mutex_);
   for (auto it = running_.rbegin(); it != running_.rend(); ++it)
     if ((*it)->name == name) return (*it)->thread.get();
   return nullptr;
 }
 
 void ThreadManager::ExitThread(const std::string& name) {
-  std::lock_guard<std::mutex> g(mutex_);
+  MutexLock g(mutex_);
   for (auto& r : running_)
     if (r->name == name) r->thread->RequestStop();
 }
@@ -121,27 +124,29 @@ void ThreadManager::ExitThread(const std::string& name) {
 bool ThreadManager::WaitAll(DWORD timeoutMs) {
   bool ok;
   {
-    std::unique_lock<std::mutex> lock(mutex_);
-    auto none = [&] { return running_.empty(); };
+    MutexLock lock(mutex_);
     if (timeoutMs == INFINITE) {
-      allDone_.wait(lock, none);
-      ok = true;
+      while (!running_.empty()) lock.Wait(allDone_);
     } else {
-      ok = allDone_.wait_for(lock, std::chrono::milliseconds(timeoutMs), none);
+      const auto deadline =
+          std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+      while (!running_.empty())
+        if (!lock.WaitUntil(allDone_, deadline)) break;
     }
+    ok = running_.empty();
   }
   ReapExpired(false);
   return ok;
 }
 
 size_t ThreadManager::RunningCount() const {
-  std::lock_guard<std::mutex> g(mutex_);
+  MutexLock g(mutex_);
   return running_.size();
 }
 
 void ThreadManager::PurgeRetired() { ReapExpired(true); }
 
 size_t ThreadManager::RetiredCount() const {
-  std::lock_guard<std::mutex> g(mutex_);
+  MutexLock g(mutex_);
   return retired_.size();
 }

@@ -14,9 +14,9 @@
 #include <cstddef>
 #include <list>
 #include <memory>
-#include <mutex>
 #include <string>
 
+#include "win32/ThreadAnnotations.h"
 #include "win32/WinTypes.h"
 
 class BaseThread;
@@ -49,12 +49,12 @@ class ThreadManager {
   struct Record;
   bool Start(BaseThread* thread);
   void Finished(Record* record);
-  void ReapExpired(bool all);
+  void ReapExpired(bool all) EXCLUDES(mutex_);
   static void Body(ThreadManager* self, Record* record);
 
-  mutable std::mutex mutex_;
-  std::condition_variable allDone_;                 // a thread finished
-  std::list<std::unique_ptr<Record>> running_;      // guarded by mutex_, start order
-  std::list<std::unique_ptr<Record>> retired_;      // guarded by mutex_, finish order
+  mutable ostrel_platform::Mutex mutex_;
+  std::condition_variable allDone_;  // a thread finished
+  std::list<std::unique_ptr<Record>> running_ GUARDED_BY(mutex_);  // start order
+  std::list<std::unique_ptr<Record>> retired_ GUARDED_BY(mutex_);  // finish order
   std::atomic<int> nextGuid_{1};
 };

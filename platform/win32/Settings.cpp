@@ -1,27 +1,29 @@
 #include "win32/Settings.h"
 
 #include <cwchar>
-#include <mutex>
+
+#include "win32/ThreadAnnotations.h"
 
 namespace ostrel_platform {
 namespace {
 
-std::mutex& Lock() {
-  static std::mutex m;
-  return m;
-}
+struct SettingsStore {
+  Mutex mutex;
+  std::map<std::wstring, std::wstring> values GUARDED_BY(mutex);
+};
 
-std::map<std::wstring, std::wstring>& Store() {
-  static std::map<std::wstring, std::wstring> s;
+SettingsStore& Store() {
+  static SettingsStore s;
   return s;
 }
 
 }  // namespace
 
 std::wstring GetSetting(const std::wstring& key, const std::wstring& fallback) {
-  std::lock_guard<std::mutex> g(Lock());
-  auto it = Store().find(key);
-  return it == Store().end() ? fallback : it->second;
+  SettingsStore& s = Store();
+  MutexLock g(s.mutex);
+  auto it = s.values.find(key);
+  return it == s.values.end() ? fallback : it->second;
 }
 
 long long GetSettingInt(const std::wstring& key, long long fallback) {
@@ -33,18 +35,21 @@ long long GetSettingInt(const std::wstring& key, long long fallback) {
 }
 
 void SetSetting(const std::wstring& key, const std::wstring& value) {
-  std::lock_guard<std::mutex> g(Lock());
-  Store()[key] = value;
+  SettingsStore& s = Store();
+  MutexLock g(s.mutex);
+  s.values[key] = value;
 }
 
 void RemoveSetting(const std::wstring& key) {
-  std::lock_guard<std::mutex> g(Lock());
-  Store().erase(key);
+  SettingsStore& s = Store();
+  MutexLock g(s.mutex);
+  s.values.erase(key);
 }
 
 std::map<std::wstring, std::wstring> AllSettings() {
-  std::lock_guard<std::mutex> g(Lock());
-  return Store();
+  SettingsStore& s = Store();
+  MutexLock g(s.mutex);
+  return s.values;
 }
 
 }  // namespace ostrel_platform

@@ -7,6 +7,10 @@
 #include <memory>
 #include <vector>
 
+#include "win32/ThreadAnnotations.h"
+
+using ostrel_platform::MutexLock;
+
 void InitializeCriticalSection(LPCRITICAL_SECTION) {}
 void EnterCriticalSection(LPCRITICAL_SECTION cs) { cs->mutex.lock(); }
 BOOL TryEnterCriticalSection(LPCRITICAL_SECTION cs) { return cs->mutex.try_lock() ? TRUE : FALSE; }
@@ -15,6 +19,8 @@ void DeleteCriticalSection(LPCRITICAL_SECTION) {}
 
 namespace {
 
+// Once in the table, touched only under its mutex (not annotated: an event
+// cannot name the table's lock).
 struct Event {
   bool manualReset = false;
   bool signaled = false;
@@ -23,10 +29,10 @@ struct Event {
 // One lock and one condition for every event: waits may span several events,
 // and the process has few of them.
 struct EventTable {
-  std::mutex mutex;
-  std::condition_variable changed;                        // some event was set
-  std::map<uintptr_t, std::shared_ptr<Event>> events;     // guarded by mutex
-  uintptr_t next = 0x1000;                                // guarded by mutex
+  ostrel_platform::Mutex mutex;
+  std::condition_variable changed;  // some event was set
+  std::map<uintptr_t, std::shared_ptr<Event>> events GUARDED_BY(mutex);
+  uintptr_t next GUARDED_BY(mutex) = 0x1000;
 };
 
 EventTable& Table() {
@@ -35,7 +41,7 @@ EventTable& Table() {
   return *table;
 }
 
-std::shared_ptr<Event> Find(EventTable& t, HANDLE h) {
+std::shared_ptr<Event> Find(EventTable& t, HANDLE h) REQUIRES(t.mutex) {
   auto it = t.events.find(reinterpret_cast<uintptr_t>(h));
   return it == t.events.end() ? nullptr : it->second;
 }
@@ -47,7 +53,7 @@ HANDLE CreateEventW(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, 
   auto e = std::make_shared<Event>();
   e->manualReset = manualReset != FALSE;
   e->signaled = initialState != FALSE;
-  std::lock_guard<std::mutex> g(t.mutex);
+  MutexLock g(t.mutex);
   uintptr_t id = t.next;
   t.next += 4;
   t.events.emplace(id, std::move(e));
@@ -56,7 +62,7 @@ HANDLE CreateEventW(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, 
 
 BOOL SetEvent(HANDLE event) {
   auto& t = Table();
-  std::lock_guard<std::mutex> g(t.mutex);
+  MutexLock g(t.mutex);
   auto e = Find(t, event);
   if (!e) return FALSE;
   e->signaled = true;
@@ -66,7 +72,7 @@ BOOL SetEvent(HANDLE event) {
 
 BOOL ResetEvent(HANDLE event) {
   auto& t = Table();
-  std::lock_guard<std::mutex> g(t.mutex);
+  MutexLock g(t.mutex);
   auto e = Find(t, event);
   if (!e) return FALSE;
   e->signaled = false;
@@ -75,7 +81,7 @@ BOOL ResetEvent(HANDLE event) {
 
 BOOL CloseHandle(HANDLE handle) {
   auto& t = Table();
-  std::lock_guard<std::mutex> g(t.mutex);
+  MutexLock g(t.mutex);
   return t.events.erase(reinterpret_cast<uintptr_t>(handle)) ? TRUE : FALSE;
 }
 
@@ -87,7 +93,7 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll,
                              DWORD milliseconds) {
   if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || !handles) return WAIT_FAILED;
   auto& t = Table();
-  std::unique_lock<std::mutex> lock(t.mutex);
+  MutexLock lock(t.mutex);
   std::vector<std::shared_ptr<Event>> events;
   events.reserve(count);
   for (DWORD i = 0; i < count; ++i) {
@@ -118,8 +124,8 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll,
     DWORD r = ready();
     if (r != WAIT_TIMEOUT) return r;
     if (milliseconds == INFINITE) {
-      t.changed.wait(lock);
-    } else if (t.changed.wait_until(lock, deadline) == std::cv_status::timeout) {
+      lock.Wait(t.changed);
+    } else if (!lock.WaitUntil(t.changed, deadline)) {
       return ready();
     }
   }

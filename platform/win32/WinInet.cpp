@@ -9,7 +9,6 @@
 #include <cwchar>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -19,8 +18,11 @@
 
 #include "win32/CodePage.h"
 #include "win32/Settings.h"
+#include "win32/ThreadAnnotations.h"
 
 namespace {
+
+using ostrel_platform::MutexLock;
 
 using Clock = std::chrono::steady_clock;
 using Headers = std::vector<std::pair<std::string, std::string>>;
@@ -202,8 +204,8 @@ struct CookieEntry {
   bool secure = false;
 };
 
-std::mutex g_cookieMutex;
-std::vector<CookieEntry> g_cookies;  // guarded by g_cookieMutex
+ostrel_platform::Mutex g_cookieMutex;
+std::vector<CookieEntry> g_cookies GUARDED_BY(g_cookieMutex);
 
 struct CookieUrl {
   bool secure = false;
@@ -542,12 +544,12 @@ struct Request {
   bool http10 = false;
   DWORD flags = 0;
 
-  std::mutex mutex;  // guards everything below: one call at a time per request
-  Headers headers;
-  std::unique_ptr<Transfer> transfer;
-  bool writing = false;  // between HttpSendRequestExW and HttpEndRequestW
-  std::string upload;
-  Headers uploadHeaders;
+  ostrel_platform::Mutex mutex;  // one call at a time per request
+  Headers headers GUARDED_BY(mutex);
+  std::unique_ptr<Transfer> transfer GUARDED_BY(mutex);
+  bool writing GUARDED_BY(mutex) = false;  // between HttpSendRequestExW and HttpEndRequestW
+  std::string upload GUARDED_BY(mutex);
+  Headers uploadHeaders GUARDED_BY(mutex);
 };
 
 using Object =
@@ -556,7 +558,7 @@ using Object =
 class Registry {
  public:
   HINTERNET Add(Object object) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     next_ += 16;
     objects_.emplace(next_, std::move(object));
     return reinterpret_cast<HINTERNET>(next_);
@@ -564,7 +566,7 @@ class Registry {
 
   template <class T>
   std::shared_ptr<T> Find(HINTERNET handle, DWORD* error) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     auto it = objects_.find(reinterpret_cast<uintptr_t>(handle));
     if (it == objects_.end()) {
       *error = ERROR_INVALID_HANDLE;
@@ -578,7 +580,7 @@ class Registry {
   // The object goes out of the registry here but is destroyed by the caller,
   // outside the lock (a transfer's clean-up may take a moment).
   bool Remove(HINTERNET handle, Object* removed) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     auto it = objects_.find(reinterpret_cast<uintptr_t>(handle));
     if (it == objects_.end()) return false;
     *removed = std::move(it->second);
@@ -587,39 +589,39 @@ class Registry {
   }
 
   size_t Count() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     return objects_.size();
   }
 
   void RecordConnect(const ostrel_platform::WinInetConnectRecord& r) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     lastConnect_ = r;
     haveConnect_ = true;
   }
   void RecordRequest(const ostrel_platform::WinInetRequestRecord& r) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     lastRequest_ = r;
     haveRequest_ = true;
   }
   bool LastConnect(ostrel_platform::WinInetConnectRecord* out) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     if (haveConnect_ && out) *out = lastConnect_;
     return haveConnect_;
   }
   bool LastRequest(ostrel_platform::WinInetRequestRecord* out) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     if (haveRequest_ && out) *out = lastRequest_;
     return haveRequest_;
   }
 
  private:
-  std::mutex mutex_;  // guards every member
-  uintptr_t next_ = 0x10000;
-  std::unordered_map<uintptr_t, Object> objects_;
-  bool haveConnect_ = false;
-  ostrel_platform::WinInetConnectRecord lastConnect_;
-  bool haveRequest_ = false;
-  ostrel_platform::WinInetRequestRecord lastRequest_;
+  ostrel_platform::Mutex mutex_;
+  uintptr_t next_ GUARDED_BY(mutex_) = 0x10000;
+  std::unordered_map<uintptr_t, Object> objects_ GUARDED_BY(mutex_);
+  bool haveConnect_ GUARDED_BY(mutex_) = false;
+  ostrel_platform::WinInetConnectRecord lastConnect_ GUARDED_BY(mutex_);
+  bool haveRequest_ GUARDED_BY(mutex_) = false;
+  ostrel_platform::WinInetRequestRecord lastRequest_ GUARDED_BY(mutex_);
 };
 
 Registry& Handles() {
@@ -628,7 +630,7 @@ Registry& Handles() {
 }
 
 std::string CookieLines(bool* any) {
-  std::lock_guard<std::mutex> lock(g_cookieMutex);
+  MutexLock lock(g_cookieMutex);
   *any = !g_cookies.empty();
   std::string all;
   for (const auto& c : g_cookies) {
@@ -639,8 +641,8 @@ std::string CookieLines(bool* any) {
   return all;
 }
 
-// Builds and sends one exchange for the request; the caller holds its mutex.
-BOOL Send(Request& r, std::string body, const Headers& extra) {
+// Builds and sends one exchange for the request.
+BOOL Send(Request& r, std::string body, const Headers& extra) REQUIRES(r.mutex) {
   r.transfer.reset();
   r.writing = false;
   EnsureCurl();
@@ -854,15 +856,21 @@ HINTERNET HttpOpenRequestW(HINTERNET connect, LPCWSTR verb, LPCWSTR objectName, 
   r->http10 = r->record.version == L"HTTP/1.0";
   r->flags = flags;
 
+  Headers initial;
   if (!accept.empty()) {
     std::string joined;
     for (const auto& a : accept) joined += (joined.empty() ? "" : ", ") + a;
-    r->headers.emplace_back("Accept", joined);
+    initial.emplace_back("Accept", joined);
   }
   std::string ref = Narrow(r->record.referrer);
   if (HasControl(ref)) return FailHandle(ERROR_INVALID_PARAMETER);
-  if (!ref.empty()) r->headers.emplace_back("Referer", ref);
-  if (!conn->session->agent.empty()) r->headers.emplace_back("User-Agent", conn->session->agent);
+  if (!ref.empty()) initial.emplace_back("Referer", ref);
+  if (!conn->session->agent.empty()) initial.emplace_back("User-Agent", conn->session->agent);
+  {
+    // No other thread can see the request yet; the lock is for the analysis.
+    MutexLock lock(r->mutex);
+    r->headers = std::move(initial);
+  }
 
   Handles().RecordRequest(r->record);
   HINTERNET h = Handles().Add(std::move(r));
@@ -879,7 +887,7 @@ BOOL HttpAddRequestHeadersW(HINTERNET request, LPCWSTR headers, DWORD headersLen
   Headers parsed;
   if (!ParseHeaderText(headers, headersLength, &parsed)) return Fail(ERROR_HTTP_INVALID_HEADER);
 
-  std::lock_guard<std::mutex> lock(r->mutex);
+  MutexLock lock(r->mutex);
   Headers next = r->headers;  // applied whole or not at all
   for (auto& [name, value] : parsed) {
     auto it = FindHeader(next, name);
@@ -922,7 +930,7 @@ BOOL HttpSendRequestW(HINTERNET request, LPCWSTR headers, DWORD headersLength, L
   }
   std::string body;
   if (optionalLength > 0) body.assign(static_cast<const char*>(optional), optionalLength);
-  std::lock_guard<std::mutex> lock(r->mutex);
+  MutexLock lock(r->mutex);
   return Send(*r, std::move(body), extra);
 }
 
@@ -946,7 +954,7 @@ BOOL HttpSendRequestExW(HINTERNET request, LPINTERNET_BUFFERSW buffersIn,
   }
   const long long cap = PositiveSetting(L"WinInet.MaxUploadBytes", kDefaultMaxUploadBytes);
   if (static_cast<long long>(first.size()) > cap) return Fail(ERROR_NOT_ENOUGH_MEMORY);
-  std::lock_guard<std::mutex> lock(r->mutex);
+  MutexLock lock(r->mutex);
   r->transfer.reset();
   r->writing = true;
   r->upload = std::move(first);
@@ -962,7 +970,7 @@ BOOL InternetWriteFile(HINTERNET file, LPCVOID buffer, DWORD numberOfBytesToWrit
   auto r = Handles().Find<Request>(file, &error);
   if (!r) return Fail(error);
   if (!buffer && numberOfBytesToWrite > 0) return Fail(ERROR_INVALID_PARAMETER);
-  std::lock_guard<std::mutex> lock(r->mutex);
+  MutexLock lock(r->mutex);
   if (!r->writing) return Fail(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
   const long long cap = PositiveSetting(L"WinInet.MaxUploadBytes", kDefaultMaxUploadBytes);
   if (static_cast<long long>(r->upload.size()) + numberOfBytesToWrite > cap) {
@@ -978,7 +986,7 @@ BOOL HttpEndRequestW(HINTERNET request, LPINTERNET_BUFFERSW /*buffersOut*/, DWOR
   DWORD error = ERROR_SUCCESS;
   auto r = Handles().Find<Request>(request, &error);
   if (!r) return Fail(error);
-  std::lock_guard<std::mutex> lock(r->mutex);
+  MutexLock lock(r->mutex);
   if (!r->writing) return Fail(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
   std::string body = std::move(r->upload);
   Headers extra = std::move(r->uploadHeaders);
@@ -995,7 +1003,7 @@ BOOL InternetReadFile(HINTERNET file, LPVOID buffer, DWORD numberOfBytesToRead,
   auto r = Handles().Find<Request>(file, &error);
   if (!r) return Fail(error);
   if (!buffer && numberOfBytesToRead > 0) return Fail(ERROR_INVALID_PARAMETER);
-  std::lock_guard<std::mutex> lock(r->mutex);
+  MutexLock lock(r->mutex);
   Transfer* t = r->transfer.get();
   if (!t) return Fail(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
   if (numberOfBytesToRead == 0) return Succeed();
@@ -1054,7 +1062,7 @@ BOOL InternetSetCookieW(LPCWSTR url, LPCWSTR cookieName, LPCWSTR cookieData) {
       c.path.find(L' ') != std::wstring::npos) {
     return Fail(ERROR_INVALID_PARAMETER);
   }
-  std::lock_guard<std::mutex> lock(g_cookieMutex);
+  MutexLock lock(g_cookieMutex);
   auto it = std::find_if(g_cookies.begin(), g_cookies.end(), [&](const CookieEntry& e) {
     return e.host == c.host && e.path == c.path && e.name == c.name;
   });
@@ -1073,7 +1081,7 @@ BOOL InternetGetCookieW(LPCWSTR url, LPCWSTR cookieName, LPWSTR cookieData, LPDW
   std::wstring name = cookieName ? TrimW(cookieName) : std::wstring();
   std::wstring text;
   {
-    std::lock_guard<std::mutex> lock(g_cookieMutex);
+    MutexLock lock(g_cookieMutex);
     for (const auto& c : g_cookies) {
       if (c.host != u.host || !CookiePathMatches(c.path, u.path) || (c.secure && !u.secure)) continue;
       if (!name.empty() && c.name != name) continue;
@@ -1117,7 +1125,7 @@ bool WinInetLastOpenRequest(WinInetRequestRecord* out) { return Handles().LastRe
 size_t WinInetOpenHandleCount() { return Handles().Count(); }
 
 void WinInetClearCookies() {
-  std::lock_guard<std::mutex> lock(g_cookieMutex);
+  MutexLock lock(g_cookieMutex);
   g_cookies.clear();
 }
 

@@ -5,21 +5,26 @@
 #include <deque>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <system_error>
 #include <thread>
 
+#include "win32/ThreadAnnotations.h"
+
 namespace {
 
+using ostrel_platform::MutexLock;
+
+// Once queued, touched only under the mutex of the window it was sent to (not
+// annotated: the state cannot name that lock).
 struct SendState {
   bool done = false;
   LRESULT result = 0;
 };
 
 struct Item {
-  UINT msg;
-  WPARAM wParam;
-  LPARAM lParam;
+  UINT msg = 0;
+  WPARAM wParam = 0;
+  LPARAM lParam = 0;
   std::shared_ptr<SendState> send;  // null for a posted message
 };
 
@@ -28,17 +33,17 @@ struct WindowImpl {
   WindowProcedure proc;  // called only on the window's thread
   std::thread thread;    // touched only by CreateMessageWindow and the one DestroyWindow
 
-  std::mutex mutex;
+  ostrel_platform::Mutex mutex;
   std::condition_variable queued;  // an item arrived or the queue closed
   std::condition_variable sent;    // a sent item was handled
-  std::deque<Item> queue;          // guarded by mutex
-  bool closed = false;             // guarded by mutex
+  std::deque<Item> queue GUARDED_BY(mutex);
+  bool closed GUARDED_BY(mutex) = false;
 };
 
 struct WindowTable {
-  std::mutex mutex;
-  std::map<uintptr_t, std::shared_ptr<WindowImpl>> windows;  // guarded by mutex
-  uintptr_t next = 0x10000;                                  // guarded by mutex
+  ostrel_platform::Mutex mutex;
+  std::map<uintptr_t, std::shared_ptr<WindowImpl>> windows GUARDED_BY(mutex);
+  uintptr_t next GUARDED_BY(mutex) = 0x10000;
 };
 
 WindowTable& Table() {
@@ -52,7 +57,7 @@ thread_local WindowImpl* tCurrent = nullptr;
 
 std::shared_ptr<WindowImpl> Find(HWND hWnd) {
   auto& t = Table();
-  std::lock_guard<std::mutex> g(t.mutex);
+  MutexLock g(t.mutex);
   auto it = t.windows.find(reinterpret_cast<uintptr_t>(hWnd));
   return it == t.windows.end() ? nullptr : it->second;
 }
@@ -69,15 +74,17 @@ LRESULT Call(WindowImpl& w, UINT msg, WPARAM wParam, LPARAM lParam) {
 void Loop(std::shared_ptr<WindowImpl> w) {
   tCurrent = w.get();
   for (;;) {
-    std::unique_lock<std::mutex> lock(w->mutex);
-    w->queued.wait(lock, [&] { return !w->queue.empty() || w->closed; });
-    if (w->queue.empty()) break;  // closed and drained
-    Item item = std::move(w->queue.front());
-    w->queue.pop_front();
-    lock.unlock();
+    Item item;
+    {
+      MutexLock lock(w->mutex);
+      while (w->queue.empty() && !w->closed) lock.Wait(w->queued);
+      if (w->queue.empty()) break;  // closed and drained
+      item = std::move(w->queue.front());
+      w->queue.pop_front();
+    }
     LRESULT r = Call(*w, item.msg, item.wParam, item.lParam);
     if (item.send) {
-      lock.lock();
+      MutexLock lock(w->mutex);
       item.send->result = r;
       item.send->done = true;
       w->sent.notify_all();
@@ -94,7 +101,7 @@ HWND CreateMessageWindow(WindowProcedure proc) {
   auto w = std::make_shared<WindowImpl>();
   w->proc = std::move(proc);
   auto& t = Table();
-  std::lock_guard<std::mutex> g(t.mutex);
+  MutexLock g(t.mutex);
   w->hwnd = reinterpret_cast<HWND>(t.next);
   try {
     w->thread = std::thread(Loop, w);
@@ -110,14 +117,14 @@ BOOL DestroyWindow(HWND hWnd) {
   std::shared_ptr<WindowImpl> w;
   {
     auto& t = Table();
-    std::lock_guard<std::mutex> g(t.mutex);
+    MutexLock g(t.mutex);
     auto it = t.windows.find(reinterpret_cast<uintptr_t>(hWnd));
     if (it == t.windows.end()) return FALSE;
     w = std::move(it->second);
     t.windows.erase(it);
   }
   {
-    std::lock_guard<std::mutex> g(w->mutex);
+    MutexLock g(w->mutex);
     w->closed = true;
     w->queued.notify_all();
   }
@@ -135,7 +142,7 @@ BOOL IsWindow(HWND hWnd) { return Find(hWnd) ? TRUE : FALSE; }
 BOOL PostMessageW(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto w = Find(hWnd);
   if (!w) return FALSE;
-  std::lock_guard<std::mutex> g(w->mutex);
+  MutexLock g(w->mutex);
   if (w->closed) return FALSE;
   w->queue.push_back(Item{msg, wParam, lParam, nullptr});
   w->queued.notify_one();
@@ -147,11 +154,11 @@ LRESULT SendMessageW(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (!w) return 0;
   if (tCurrent == w.get()) return Call(*w, msg, wParam, lParam);
   auto state = std::make_shared<SendState>();
-  std::unique_lock<std::mutex> lock(w->mutex);
+  MutexLock lock(w->mutex);
   if (w->closed) return 0;
   w->queue.push_back(Item{msg, wParam, lParam, state});
   w->queued.notify_one();
   // Every item queued before the close is still handled, so this wait ends.
-  w->sent.wait(lock, [&] { return state->done; });
+  while (!state->done) lock.Wait(w->sent);
   return state->result;
 }

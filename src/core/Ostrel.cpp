@@ -2,17 +2,17 @@
 
 #include "core/OstrelManager.h"
 
-std::mutex Ostrel::_lock;
+ostrel_platform::Mutex Ostrel::_lock;
 Ostrel* Ostrel::_pInstance = nullptr;
 
 Ostrel* Ostrel::GetInstance() {
-  std::lock_guard<std::mutex> guard(_lock);
+  ostrel_platform::MutexLock guard(_lock);
   if (_pInstance == nullptr) _pInstance = new Ostrel();
   return _pInstance;
 }
 
 bool Ostrel::Init() {
-  std::lock_guard<std::mutex> guard(_lock);
+  ostrel_platform::MutexLock guard(_lock);
   // 1. The dispatcher; its construction attaches every handler base.
   if (_pManager == nullptr) _pManager = new OstrelManager();
   // 2. to 4. The account-id list belongs here, once it is built: make sure its
@@ -22,7 +22,7 @@ bool Ostrel::Init() {
 }
 
 void Ostrel::Release() {
-  std::lock_guard<std::mutex> guard(_lock);
+  ostrel_platform::MutexLock guard(_lock);
   if (_pInstance == nullptr) return;
   delete _pInstance->_pManager;
   _pInstance->_pManager = nullptr;
@@ -31,6 +31,7 @@ void Ostrel::Release() {
 }
 
 Ostrel& Ostrel::operator=(const Ostrel& other) {
+  ostrel_platform::MutexLock guard(_lock);
   _pManager = other._pManager;
   return *this;
 }

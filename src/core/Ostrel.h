@@ -6,7 +6,7 @@
 // delivery under way without a deadlock.
 #pragma once
 
-#include <mutex>
+#include "win32/ThreadAnnotations.h"
 
 class OstrelManager;
 
@@ -28,7 +28,7 @@ class Ostrel {
   ~Ostrel();
   Ostrel(const Ostrel&) = delete;
 
-  static std::mutex _lock;       // guards _pInstance and its _pManager
-  static Ostrel* _pInstance;
-  OstrelManager* _pManager;      // owned; null before Init
+  static ostrel_platform::Mutex _lock;
+  static Ostrel* _pInstance GUARDED_BY(_lock);
+  OstrelManager* _pManager GUARDED_BY(_lock);  // owned; null before Init
 };

@@ -38,7 +38,7 @@ constexpr wchar_t kDefaultPiKey[] = L"Wq7*Lp2&Xn9#Rt4%Ym6+Kz3!";
 constexpr wchar_t kDefaultStatKey[] = L"Hb5^Tv8(Nc1)Fs0+Ja3=Ue7-";
 constexpr wchar_t kDefaultCuidHosts[] = L"cuid.ostrel.invalid";
 
-std::mutex g_instanceLock;  // serialises creation and clearing of the singleton
+ostrel_platform::Mutex g_instanceLock;  // serialises creation and clearing of the singleton
 std::atomic<NetInfoHeler*> g_instance{nullptr};
 
 std::wstring Widen(const std::string& text) { return CCodeOperation::StringToWstring(text); }
@@ -146,7 +146,7 @@ std::vector<std::string> SplitHosts(const std::wstring& list) {
 NetInfoHeler* NetInfoHeler::GetInstance() {
   NetInfoHeler* p = g_instance.load(std::memory_order_acquire);
   if (p) return p;
-  std::lock_guard<std::mutex> guard(g_instanceLock);
+  ostrel_platform::MutexLock guard(g_instanceLock);
   p = g_instance.load(std::memory_order_relaxed);
   if (!p) {
     // Never deleted by the module: lives until the process ends.
@@ -169,7 +169,7 @@ NetInfoHeler::NetInfoHeler(const NetInfoHeler& other)
       platform(other.platform.load()),
       phoneOS(other.phoneOS.load()),
       cuidHosts(other.cuidHosts) {
-  std::lock_guard<std::mutex> guard(other.deviceLock_);
+  ostrel_platform::MutexLock guard(other.deviceLock_);
   deviceInfos = other.deviceInfos;
 }
 
@@ -177,11 +177,11 @@ NetInfoHeler& NetInfoHeler::operator=(const NetInfoHeler& other) {
   if (this == &other) return *this;
   std::map<std::wstring, DeviceInfoForOstrel> table;
   {
-    std::lock_guard<std::mutex> guard(other.deviceLock_);
+    ostrel_platform::MutexLock guard(other.deviceLock_);
     table = other.deviceInfos;
   }
   {
-    std::lock_guard<std::mutex> guard(deviceLock_);
+    ostrel_platform::MutexLock guard(deviceLock_);
     deviceInfos = std::move(table);
   }
   piKey = other.piKey;
@@ -193,19 +193,19 @@ NetInfoHeler& NetInfoHeler::operator=(const NetInfoHeler& other) {
 }
 
 NetInfoHeler::~NetInfoHeler() {
-  std::lock_guard<std::mutex> guard(g_instanceLock);
+  ostrel_platform::MutexLock guard(g_instanceLock);
   NetInfoHeler* self = this;
   g_instance.compare_exchange_strong(self, nullptr);
 }
 
 void NetInfoHeler::InitData(const std::wstring& deviceId, const DeviceInfoForOstrel& info) {
-  std::lock_guard<std::mutex> guard(deviceLock_);
+  ostrel_platform::MutexLock guard(deviceLock_);
   deviceInfos[deviceId] = info;
 }
 
 DeviceInfoForOstrel NetInfoHeler::GetGlobalParamStruct(const std::wstring& deviceId) {
   {
-    std::lock_guard<std::mutex> guard(deviceLock_);
+    ostrel_platform::MutexLock guard(deviceLock_);
     auto it = deviceInfos.find(deviceId);
     if (it != deviceInfos.end()) return it->second;
   }
@@ -288,7 +288,7 @@ std::wstring NetInfoHeler::GetParam(const std::wstring& deviceId, const std::str
   DeviceInfoForOstrel info;
   bool registered = false;
   {
-    std::lock_guard<std::mutex> guard(deviceLock_);
+    ostrel_platform::MutexLock guard(deviceLock_);
     auto it = deviceInfos.find(deviceId);
     if (it != deviceInfos.end()) {
       info = it->second;
@@ -347,7 +347,7 @@ std::wstring NetInfoHeler::GetGlobalParam(const std::wstring& /*deviceId*/,
 std::wstring NetInfoHeler::GetPIData(const std::wstring& deviceId) {
   DeviceInfoForOstrel info;
   {
-    std::lock_guard<std::mutex> guard(deviceLock_);
+    ostrel_platform::MutexLock guard(deviceLock_);
     auto it = deviceId.empty() ? deviceInfos.end() : deviceInfos.find(deviceId);
     if (it != deviceInfos.end()) info = it->second;
   }

@@ -6,11 +6,11 @@
 
 #include <atomic>
 #include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "web/DeviceInfoForOstrel.h"
+#include "win32/ThreadAnnotations.h"
 
 class NetInfoHeler {
  public:
@@ -72,7 +72,7 @@ class NetInfoHeler {
 
   // Registered devices. Written by the host, read by workers; only copied in
   // or out while deviceLock_ is held, and never held across other work.
-  std::map<std::wstring, DeviceInfoForOstrel> deviceInfos;
+  std::map<std::wstring, DeviceInfoForOstrel> deviceInfos GUARDED_BY(deviceLock_);
   // Triple-DES keys, always 24 bytes; the first 8 are also the IV. Secrets:
   // never logged.
   std::string piKey;
@@ -80,5 +80,5 @@ class NetInfoHeler {
   std::atomic<ENUM_PLATFORM> platform;
   std::atomic<ENUM_PHONEOS> phoneOS;
   std::vector<std::string> cuidHosts;
-  mutable std::mutex deviceLock_;  // guards deviceInfos
+  mutable ostrel_platform::Mutex deviceLock_;
 };

@@ -5,27 +5,31 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <mutex>
+
+#include "win32/ThreadAnnotations.h"
 
 namespace ostrel_test {
 
 class Gate {
  public:
   void Open() {
-    std::lock_guard<std::mutex> g(m_);
+    ostrel_platform::MutexLock g(m_);
     open_ = true;
     cv_.notify_all();
   }
   // True when the gate was (or became) open within the wait.
   bool Wait(std::chrono::milliseconds t = std::chrono::seconds(5)) {
-    std::unique_lock<std::mutex> l(m_);
-    return cv_.wait_for(l, t, [&] { return open_; });
+    ostrel_platform::MutexLock l(m_);
+    const auto deadline = std::chrono::steady_clock::now() + t;
+    while (!open_)
+      if (!l.WaitUntil(cv_, deadline)) break;
+    return open_;
   }
 
  private:
-  std::mutex m_;  // guards open_
+  ostrel_platform::Mutex m_;
   std::condition_variable cv_;
-  bool open_ = false;
+  bool open_ GUARDED_BY(m_) = false;
 };
 
 }  // namespace ostrel_test

@@ -524,32 +524,35 @@ void LoopbackServer::Serve(const std::string& path, Reply reply) {
 
 void LoopbackServer::Serve(const std::string& path, Handler handler) {
     auto shared = std::make_shared<const Handler>(std::move(handler));
-    std::lock_guard<std::mutex> lock(mu_);
+    ostrel_platform::MutexLock lock(mu_);
     routes_[path] = std::move(shared);
 }
 
 void LoopbackServer::Remove(const std::string& path) {
-    std::lock_guard<std::mutex> lock(mu_);
+    ostrel_platform::MutexLock lock(mu_);
     routes_.erase(path);
 }
 
 std::vector<LoopbackServer::Request> LoopbackServer::requests() const {
-    std::lock_guard<std::mutex> lock(mu_);
+    ostrel_platform::MutexLock lock(mu_);
     return requests_;
 }
 
 size_t LoopbackServer::requestCount() const {
-    std::lock_guard<std::mutex> lock(mu_);
+    ostrel_platform::MutexLock lock(mu_);
     return requests_.size();
 }
 
 bool LoopbackServer::waitForRequests(size_t n, std::chrono::milliseconds timeout) const {
-    std::unique_lock<std::mutex> lock(mu_);
-    return requestArrived_.wait_for(lock, timeout, [&] { return requests_.size() >= n; });
+    ostrel_platform::MutexLock lock(mu_);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (requests_.size() < n)
+        if (!lock.WaitUntil(requestArrived_, deadline)) break;
+    return requests_.size() >= n;
 }
 
 void LoopbackServer::clearRequests() {
-    std::lock_guard<std::mutex> lock(mu_);
+    ostrel_platform::MutexLock lock(mu_);
     requests_.clear();
 }
 
@@ -586,7 +589,7 @@ void LoopbackServer::serveConnection(int fd) {
 
     std::shared_ptr<const Handler> handler;
     {
-        std::lock_guard<std::mutex> lock(mu_);
+        ostrel_platform::MutexLock lock(mu_);
         requests_.push_back(req);
         auto it = routes_.find(req.path);
         if (it != routes_.end()) {

@@ -14,11 +14,12 @@
 #include <list>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "win32/ThreadAnnotations.h"
 
 namespace ostrel_test {
 
@@ -117,10 +118,10 @@ private:
     int wakeWrite_ = -1;
     int port_ = 0;
 
-    mutable std::mutex mu_;
+    mutable ostrel_platform::Mutex mu_;
     mutable std::condition_variable requestArrived_;
-    std::map<std::string, std::shared_ptr<const Handler>> routes_;  // guarded by mu_
-    std::vector<Request> requests_;                                  // guarded by mu_
+    std::map<std::string, std::shared_ptr<const Handler>> routes_ GUARDED_BY(mu_);
+    std::vector<Request> requests_ GUARDED_BY(mu_);
 
     // Owned and touched by the accept thread only, until it has been joined.
     std::list<std::unique_ptr<Connection>> connections_;

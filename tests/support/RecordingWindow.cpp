@@ -17,14 +17,14 @@ RecordingWindow::~RecordingWindow() {
   // Delivers what is still queued to Procedure, so those copies are freed
   // with the records below.
   DestroyWindow(hwnd_);
-  std::lock_guard<std::mutex> g(mutex_);
+  ostrel_platform::MutexLock g(mutex_);
   records_.clear();
 }
 
 void RecordingWindow::MakeMain() { Singleton::_hWnd = hwnd_; }
 
 void RecordingWindow::SetResult(LRESULT result) {
-  std::lock_guard<std::mutex> g(mutex_);
+  ostrel_platform::MutexLock g(mutex_);
   result_ = result;
 }
 
@@ -34,26 +34,26 @@ LRESULT RecordingWindow::Procedure(HWND, UINT msg, WPARAM wParam, LPARAM lParam)
   r.msg = msg;
   r.wParam = wParam;
   r.message.reset(reinterpret_cast<IMessage*>(lParam));
-  std::lock_guard<std::mutex> g(mutex_);
+  ostrel_platform::MutexLock g(mutex_);
   records_.push_back(std::move(r));
   changed_.notify_all();
   return result_;
 }
 
 size_t RecordingWindow::Count() const {
-  std::lock_guard<std::mutex> g(mutex_);
+  ostrel_platform::MutexLock g(mutex_);
   return records_.size();
 }
 
 size_t RecordingWindow::Count(UINT msg) const {
-  std::lock_guard<std::mutex> g(mutex_);
+  ostrel_platform::MutexLock g(mutex_);
   size_t n = 0;
   for (const auto& r : records_) n += r.msg == msg;
   return n;
 }
 
 std::vector<UINT> RecordingWindow::Ids() const {
-  std::lock_guard<std::mutex> g(mutex_);
+  ostrel_platform::MutexLock g(mutex_);
   std::vector<UINT> ids;
   for (const auto& r : records_) ids.push_back(r.msg);
   return ids;
@@ -61,8 +61,11 @@ std::vector<UINT> RecordingWindow::Ids() const {
 
 bool RecordingWindow::WaitFor(const std::function<bool(const std::vector<WindowRecord>&)>& pred,
                               std::chrono::milliseconds timeout) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  return changed_.wait_until(lock, Clock::now() + timeout, [&] { return pred(records_); });
+  ostrel_platform::MutexLock lock(mutex_);
+  const auto deadline = Clock::now() + timeout;
+  while (!pred(records_))
+    if (!lock.WaitUntil(changed_, deadline)) return pred(records_);
+  return true;
 }
 
 bool RecordingWindow::WaitForCount(size_t n, std::chrono::milliseconds timeout) {
@@ -80,17 +83,17 @@ bool RecordingWindow::WaitForCount(UINT msg, size_t n, std::chrono::milliseconds
 }
 
 UINT RecordingWindow::MessageAt(size_t i) const {
-  std::lock_guard<std::mutex> g(mutex_);
+  ostrel_platform::MutexLock g(mutex_);
   return i < records_.size() ? records_[i].msg : 0;
 }
 
 IMessage* RecordingWindow::At(size_t i) const {
-  std::lock_guard<std::mutex> g(mutex_);
+  ostrel_platform::MutexLock g(mutex_);
   return i < records_.size() ? records_[i].message.get() : nullptr;
 }
 
 std::vector<WindowRecord> RecordingWindow::Take() {
-  std::lock_guard<std::mutex> g(mutex_);
+  ostrel_platform::MutexLock g(mutex_);
   std::vector<WindowRecord> out;
   out.swap(records_);
   return out;

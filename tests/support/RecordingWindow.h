@@ -9,10 +9,10 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "framework/IMessage.h"
+#include "win32/ThreadAnnotations.h"
 #include "win32/WinTypes.h"
 
 namespace ostrel_test {
@@ -72,13 +72,13 @@ class RecordingWindow {
   }
   template <typename T>
   size_t CountOf() const {
-    std::lock_guard<std::mutex> g(mutex_);
+    ostrel_platform::MutexLock g(mutex_);
     return CountIn<T>(records_);
   }
   // Every recorded message of type T, in arrival order.
   template <typename T>
   std::vector<T*> All() const {
-    std::lock_guard<std::mutex> g(mutex_);
+    ostrel_platform::MutexLock g(mutex_);
     std::vector<T*> out;
     for (const auto& r : records_)
       if (auto* p = dynamic_cast<T*>(r.message.get())) out.push_back(p);
@@ -99,10 +99,10 @@ class RecordingWindow {
   }
   LRESULT Procedure(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
-  mutable std::mutex mutex_;         // guards records_ and result_
+  mutable ostrel_platform::Mutex mutex_;
   std::condition_variable changed_;  // a record was added
-  std::vector<WindowRecord> records_;
-  LRESULT result_ = 1;
+  std::vector<WindowRecord> records_ GUARDED_BY(mutex_);
+  LRESULT result_ GUARDED_BY(mutex_) = 1;
   HWND hwnd_ = nullptr;
 };
 
