@@ -3,7 +3,7 @@
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
       libcurl4-openssl-dev libcjson-dev librapidxml-dev libzip-dev libssl-dev
-      libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev zip)
+      libgtest-dev libgmock-dev libbenchmark-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
