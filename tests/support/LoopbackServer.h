@@ -24,108 +24,108 @@
 namespace ostrel_test {
 
 class LoopbackServer {
-public:
-    // One request as it arrived.
-    struct Request {
-        std::string method;   // "GET", "POST", ...
-        std::string target;   // request-line target, untouched: path plus "?" query
-        std::string path;     // target before the first "?"
-        std::string query;    // target after the first "?", raw, without the "?"
-        bool hasQuery = false;  // the target held a "?" (query may still be empty)
-        std::string version;  // "HTTP/1.0" or "HTTP/1.1", as sent
-        std::vector<std::pair<std::string, std::string>> headers;  // in order, names as sent,
-                                                                   // values without surrounding blanks
-        std::string body;     // decoded when the client sent it chunked
+ public:
+  // One request as it arrived.
+  struct Request {
+    std::string method;     // "GET", "POST", ...
+    std::string target;     // request-line target, untouched: path plus "?" query
+    std::string path;       // target before the first "?"
+    std::string query;      // target after the first "?", raw, without the "?"
+    bool hasQuery = false;  // the target held a "?" (query may still be empty)
+    std::string version;    // "HTTP/1.0" or "HTTP/1.1", as sent
+    std::vector<std::pair<std::string, std::string>> headers;  // in order, names as sent,
+                                                               // values without surrounding blanks
+    std::string body;  // decoded when the client sent it chunked
 
-        // First value of a header, names compared case-insensitively; "" when absent.
-        std::string header(const std::string& name) const;
-        bool hasHeader(const std::string& name) const;
-        // Number of headers of that name (case-insensitive).
-        size_t headerCount(const std::string& name) const;
-    };
+    // First value of a header, names compared case-insensitively; "" when absent.
+    std::string header(const std::string& name) const;
+    bool hasHeader(const std::string& name) const;
+    // Number of headers of that name (case-insensitive).
+    size_t headerCount(const std::string& name) const;
+  };
 
-    enum class Fault {
-        None,          // a well-formed answer with a right Content-Length
-        CloseMidBody,  // declares the whole body, sends faultAfter bytes of it, closes
-        Stall,         // declares the whole body, sends faultAfter bytes, then keeps the
-                       // connection silent until the client leaves, the server stops,
-                       // or stallLimit has passed
-        WrongLength,   // declares Content-Length: declaredLength, sends the whole body, closes
-        NoLength,      // no Content-Length: the body ends when the connection closes
-    };
+  enum class Fault {
+    None,          // a well-formed answer with a right Content-Length
+    CloseMidBody,  // declares the whole body, sends faultAfter bytes of it, closes
+    Stall,         // declares the whole body, sends faultAfter bytes, then keeps the
+                   // connection silent until the client leaves, the server stops,
+                   // or stallLimit has passed
+    WrongLength,   // declares Content-Length: declaredLength, sends the whole body, closes
+    NoLength,      // no Content-Length: the body ends when the connection closes
+  };
 
-    struct Reply {
-        int status = 200;
-        std::string body;
-        // Sent in order after the status line. A "Content-Length" or "Connection"
-        // given here replaces the server's own.
-        std::vector<std::pair<std::string, std::string>> headers;
-        std::string location;  // sent as "Location" when not empty
-        Fault fault = Fault::None;
-        size_t faultAfter = 0;       // CloseMidBody, Stall: body bytes sent before the fault
-        size_t declaredLength = 0;   // WrongLength: the Content-Length announced
-        std::chrono::milliseconds delay{0};  // wait before answering at all (cut short
-                                             // when the server stops or the client leaves)
-        std::chrono::milliseconds stallLimit{30000};  // upper bound of a Stall
+  struct Reply {
+    int status = 200;
+    std::string body;
+    // Sent in order after the status line. A "Content-Length" or "Connection"
+    // given here replaces the server's own.
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string location;  // sent as "Location" when not empty
+    Fault fault = Fault::None;
+    size_t faultAfter = 0;               // CloseMidBody, Stall: body bytes sent before the fault
+    size_t declaredLength = 0;           // WrongLength: the Content-Length announced
+    std::chrono::milliseconds delay{0};  // wait before answering at all (cut short
+                                         // when the server stops or the client leaves)
+    std::chrono::milliseconds stallLimit{30000};  // upper bound of a Stall
 
-        static Reply Page(int status, std::string body);
-        static Reply Redirect(int status, std::string location);
-    };
+    static Reply Page(int status, std::string body);
+    static Reply Redirect(int status, std::string location);
+  };
 
-    using Handler = std::function<Reply(const Request&)>;
+  using Handler = std::function<Reply(const Request&)>;
 
-    // Listening when the constructor returns; throws std::runtime_error when no
-    // port could be bound.
-    LoopbackServer();
-    // Stops accepting, ends every open connection (stalls included) and joins
-    // all threads; bounded by the connections' own progress, never by a stall.
-    ~LoopbackServer();
+  // Listening when the constructor returns; throws std::runtime_error when no
+  // port could be bound.
+  LoopbackServer();
+  // Stops accepting, ends every open connection (stalls included) and joins
+  // all threads; bounded by the connections' own progress, never by a stall.
+  ~LoopbackServer();
 
-    LoopbackServer(const LoopbackServer&) = delete;
-    LoopbackServer& operator=(const LoopbackServer&) = delete;
+  LoopbackServer(const LoopbackServer&) = delete;
+  LoopbackServer& operator=(const LoopbackServer&) = delete;
 
-    int port() const { return port_; }
-    std::string hostPort() const;                         // "127.0.0.1:PORT"
-    std::string url(const std::string& pathAndQuery) const;  // "http://127.0.0.1:PORT" + pathAndQuery
+  int port() const { return port_; }
+  std::string hostPort() const;                            // "127.0.0.1:PORT"
+  std::string url(const std::string& pathAndQuery) const;  // "http://127.0.0.1:PORT" + pathAndQuery
 
-    // Fixtures, matched on the exact path (any method, any query). A later call
-    // for the same path replaces the earlier one; safe while serving. Paths
-    // without a fixture get 404 with a small page. A handler runs on the
-    // connection's thread without the server's lock held, so it may call the
-    // server (even Serve) itself. The destructor waits for running handlers,
-    // so a handler must return in bounded time.
-    void Serve(const std::string& path, Reply reply);
-    void Serve(const std::string& path, Handler handler);
-    void Remove(const std::string& path);
+  // Fixtures, matched on the exact path (any method, any query). A later call
+  // for the same path replaces the earlier one; safe while serving. Paths
+  // without a fixture get 404 with a small page. A handler runs on the
+  // connection's thread without the server's lock held, so it may call the
+  // server (even Serve) itself. The destructor waits for running handlers,
+  // so a handler must return in bounded time.
+  void Serve(const std::string& path, Reply reply);
+  void Serve(const std::string& path, Handler handler);
+  void Remove(const std::string& path);
 
-    // Requests in the order they were completely received (recorded before the
-    // answer is sent).
-    std::vector<Request> requests() const;
-    size_t requestCount() const;
-    // Waits until at least n requests have been recorded; false on time-out.
-    bool waitForRequests(size_t n, std::chrono::milliseconds timeout) const;
-    void clearRequests();
+  // Requests in the order they were completely received (recorded before the
+  // answer is sent).
+  std::vector<Request> requests() const;
+  size_t requestCount() const;
+  // Waits until at least n requests have been recorded; false on time-out.
+  bool waitForRequests(size_t n, std::chrono::milliseconds timeout) const;
+  void clearRequests();
 
-private:
-    struct Connection;
+ private:
+  struct Connection;
 
-    void acceptLoop();
-    void serveConnection(int fd);  // on the connection's own thread; fd stays the caller's
-    void reapFinished();  // accept thread only
+  void acceptLoop();
+  void serveConnection(int fd);  // on the connection's own thread; fd stays the caller's
+  void reapFinished();           // accept thread only
 
-    int listenFd_ = -1;
-    int wakeRead_ = -1;   // becomes readable once, on stop; polled by every thread
-    int wakeWrite_ = -1;
-    int port_ = 0;
+  int listenFd_ = -1;
+  int wakeRead_ = -1;  // becomes readable once, on stop; polled by every thread
+  int wakeWrite_ = -1;
+  int port_ = 0;
 
-    mutable ostrel_platform::Mutex mu_;
-    mutable std::condition_variable requestArrived_;
-    std::map<std::string, std::shared_ptr<const Handler>> routes_ GUARDED_BY(mu_);
-    std::vector<Request> requests_ GUARDED_BY(mu_);
+  mutable ostrel_platform::Mutex mu_;
+  mutable std::condition_variable requestArrived_;
+  std::map<std::string, std::shared_ptr<const Handler>> routes_ GUARDED_BY(mu_);
+  std::vector<Request> requests_ GUARDED_BY(mu_);
 
-    // Owned and touched by the accept thread only, until it has been joined.
-    std::list<std::unique_ptr<Connection>> connections_;
-    std::thread acceptThread_;
+  // Owned and touched by the accept thread only, until it has been joined.
+  std::list<std::unique_ptr<Connection>> connections_;
+  std::thread acceptThread_;
 };
 
 }  // namespace ostrel_test
