@@ -4,8 +4,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake -S . -B build -G Ninja >/dev/null
-cmake --build build --parallel "$(nproc)"
-if [ -x build/ostrel_example ]; then
-  exec build/ostrel_example "$@"
-fi
-echo "The library is built; the example host is not part of this build yet."
+cmake --build build --parallel "$(nproc)" --target ostrel_example
+exec build/ostrel_example "$@"

@@ -89,10 +89,6 @@ inline std::string NameById(const std::string& prefix, int taskId) {
   return prefix + CStrOperation::Int2string(taskId);
 }
 
-inline std::string NameByText(const std::string& prefix, const std::wstring& text) {
-  return prefix + CCodeOperation::UnicodeToGB2312(text);
-}
-
 inline std::string NameByText(const std::string& prefix, const std::wstring& text,
                               const std::wstring& text2) {
   return prefix + CCodeOperation::UnicodeToGB2312(text) + CCodeOperation::UnicodeToGB2312(text2);
@@ -152,9 +148,8 @@ bool Start(T* request, const LaunchPlan<std::remove_const_t<T>>& plan, Make&& ma
       name = NameById(plan.prefix, taskId);
       break;
     case NameBy::RequestText:
-      name = plan.prefix;
-      if (plan.nameText != nullptr) name += CCodeOperation::UnicodeToGB2312(req.*plan.nameText);
-      if (plan.nameText2 != nullptr) name += CCodeOperation::UnicodeToGB2312(req.*plan.nameText2);
+      name = NameByText(plan.prefix, plan.nameText != nullptr ? req.*plan.nameText : std::wstring(),
+                        plan.nameText2 != nullptr ? req.*plan.nameText2 : std::wstring());
       break;
     case NameBy::Fixed:
       name = plan.prefix;

@@ -19,12 +19,14 @@ size_t MaxBytes() {
 
 }  // namespace
 
+GetDataCallBack::GetDataCallBack() : m_maxBytes(MaxBytes()) {}
+
 bool GetDataCallBack::Write(const char* data, size_t size, size_t count) {
   if (!data) return false;
   if (count != 0 && size > std::numeric_limits<size_t>::max() / count) return false;
   const size_t n = size * count;
   if (n == 0) return true;
-  const size_t cap = MaxBytes();
+  const size_t cap = m_maxBytes;
   const size_t held = static_cast<size_t>(m_length);
   if (held > cap || n > cap - held) return false;
   const size_t needed = held + n;

@@ -19,7 +19,8 @@ class GetDataCallBack : public IHttpInvoke {
   // Most bytes one object collects: setting "Net.CallbackMaxBytes".
   static constexpr long long kDefaultMaxBytes = 64LL * 1024 * 1024;
 
-  GetDataCallBack() = default;
+  // Reads the cap (setting "Net.CallbackMaxBytes") once, for this transfer.
+  GetDataCallBack();
   ~GetDataCallBack() override = default;
 
   GetDataCallBack(const GetDataCallBack&) = delete;
@@ -38,4 +39,5 @@ class GetDataCallBack : public IHttpInvoke {
 
  private:
   size_t m_capacity = 0;  // bytes allocated at m_buffer; grows geometrically
+  size_t m_maxBytes;
 };
