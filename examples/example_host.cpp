@@ -160,10 +160,11 @@ int main(int argc, char** argv) {
 
   CConfig* config = CConfig::GetInstance();
   config->language = L"en";
-  config->cacheDir = (root / "data").wstring() + L"/";
+  auto wide = [](const fs::path& p) { return CCodeOperation::UTF_8ToUnicode(p.string()); };
+  config->cacheDir = wide(root / "data") + L"/";
   config->dataDir = config->cacheDir;
-  config->mainIniPath = (root / "client.ini").wstring();
-  LogHelper::GetInstance()->SetFolder((root / "logs").wstring() + L"/");
+  config->mainIniPath = wide(root / "client.ini");
+  LogHelper::GetInstance()->SetFolder(wide(root / "logs") + L"/");
 
   std::unique_ptr<LoopbackServer> service;
   if (argc > 1) {

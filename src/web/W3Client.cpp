@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/CCodeOperation.h"
+#include "common/CStrOperation.h"
 
 namespace {
 
@@ -18,21 +19,6 @@ constexpr wchar_t kFormContentType[] = L"Content-Type: application/x-www-form-ur
 // Narrow texts reach WinINet widened with the thread's ANSI code page.
 std::wstring Widen(const char* text) { return CCodeOperation::s2ws(text ? text : ""); }
 std::wstring Widen(const std::string& text) { return CCodeOperation::s2ws(text); }
-
-bool StartsWithNoCase(const std::string& text, const char* prefix) {
-  size_t n = std::strlen(prefix);
-  if (text.size() < n) return false;
-  for (size_t i = 0; i < n; ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
-
-bool EqualsNoCase(const std::string& text, const char* other) {
-  return text.size() == std::strlen(other) && StartsWithNoCase(text, other);
-}
 
 void CheckField(const std::string& part) {
   if (part.size() > W3Client::kUrlFieldBytes) throw "connect failed...";
@@ -135,20 +121,22 @@ bool W3Client::Connect(const char* url) {
       port = port * 10 + (c - '0');
       if (port > 65535) throw "connect failed...";
     }
-  } else if (EqualsNoCase(scheme, "https")) {
+  } else if (CStrOperation::CompareUnCase(scheme, std::string("https")) == 0) {
     port = INTERNET_DEFAULT_HTTPS_PORT;
-  } else if (EqualsNoCase(scheme, "ftp")) {
+  } else if (CStrOperation::CompareUnCase(scheme, std::string("ftp")) == 0) {
     port = INTERNET_DEFAULT_FTP_PORT;
   } else {
     port = INTERNET_DEFAULT_HTTP_PORT;
   }
 
+  // The protocol goes by prefix, so "httpsx" is HTTPS (on port 80, above).
+  const std::string lower = CStrOperation::toLower(scheme);
   int protocol = -1;
-  if (StartsWithNoCase(scheme, "https")) {
+  if (CStrOperation::startsWith(lower, "https")) {
     protocol = ProtocolHttps;
-  } else if (StartsWithNoCase(scheme, "http")) {
+  } else if (CStrOperation::startsWith(lower, "http")) {
     protocol = ProtocolHttp;
-  } else if (StartsWithNoCase(scheme, "ftp")) {
+  } else if (CStrOperation::startsWith(lower, "ftp")) {
     protocol = ProtocolFtp;
   }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/CCodeOperation.h"
+#include "common/CStrOperation.h"
 #include "framework/CConfig.h"
 #include "win32/Settings.h"
 
@@ -69,10 +70,9 @@ std::wstring WebHostName(WebHostKind kind, WebHostFamily family) {
   if (kind == WebHostKind::Navigation && family == WebHostFamily::A) {
     return WebHostName(WebHostKind::Main, WebHostFamily::A) + L"/nav";
   }
-  std::wstring host = ostrel_platform::GetSetting(WebHostSettingKey(kind, family),
-                                                  WebHostDefault(kind, family));
-  while (!host.empty() && host.back() == L'/') host.pop_back();
-  return host;
+  return CStrOperation::trimRightW(
+      ostrel_platform::GetSetting(WebHostSettingKey(kind, family), WebHostDefault(kind, family)),
+      L"/");
 }
 
 bool IsFamilyBOnlyEndpoint(WebHostKind kind, const std::wstring& path) {

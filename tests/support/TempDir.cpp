@@ -10,6 +10,8 @@
 #include <system_error>
 #include <vector>
 
+#include "common/CCodeOperation.h"
+
 namespace ostrel_test {
 
 namespace fs = std::filesystem;
@@ -29,7 +31,7 @@ TempDir::TempDir() {
   path_ = std::string(buf.data()) + "/";
   // The library's own conversion, not a cast: the folder name is ASCII here,
   // but the base may come from TMPDIR.
-  wpath_ = fs::path(path_).wstring();
+  wpath_ = CCodeOperation::UTF_8ToUnicode(path_);
 }
 
 TempDir::~TempDir() {
