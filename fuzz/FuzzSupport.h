@@ -1,8 +1,10 @@
 // Shared by the fuzz targets (a header, so it does not become a target).
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 #include "support/TempDir.h"
@@ -25,6 +27,18 @@ inline const ostrel_test::TempDir& Dir() {
     return ostrel_test::TempDir();
   }();
   return dir;
+}
+
+// Runs `run(bytes, size)` on an answer as received and once more with its
+// leading total length patched to match, so the body parsers see every input.
+template <class Run>
+void AsReceivedAndPatched(const uint8_t* data, size_t size, Run&& run) {
+  run(reinterpret_cast<const char*>(data), size);
+  if (size >= 4 && size <= INT32_MAX) {
+    std::string patched(reinterpret_cast<const char*>(data), size);
+    for (size_t i = 0; i < 4; ++i) patched[i] = static_cast<char>(size >> (8 * i));
+    run(patched.data(), patched.size());
+  }
 }
 
 }  // namespace ostrel_fuzz

@@ -1,42 +1,23 @@
 // Arbitrary bytes through the binary answer reader: once as received, and
-// once with the total length patched to match, so that the body parsers run
-// on every input. The parsers are the ranking shape (status, outer structure,
-// named groups of items) and one driven by the bytes themselves, which picks
-// each read, nests structures and lists, and checks the cursor rules.
+// once with the total length patched to match. A parser driven by the bytes
+// themselves picks each read, nests structures and lists, and checks the
+// cursor rules. (The ranking parsers have their own target, rank_answer.)
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "FuzzSupport.h"
 #include "web/CNetStreamExport.h"
 
 namespace {
 
+using ostrel_fuzz::Require;
 using VxNetResponse::CNetStreamExport;
 
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
-
 void CheckBounds(const CNetStreamExport& r) {
-  Check(r.Position() >= 0 && r.Position() <= r.Size());
-}
-
-void ParseRanking(CNetStreamExport& r) {
-  if (r.ReadInt() <= 0 || !r.BeginStruct()) return;
-  size_t items = 0;
-  r.ReadStructList([&](CNetStreamExport& g) {
-    std::string name = g.ReadPrefixedString();
-    g.ReadStructList([&](CNetStreamExport& it) {
-      it.ReadInt();
-      for (int i = 0; i < 8; ++i) it.ReadPrefixedString();
-      ++items;
-    });
-    (void)name;
-  });
-  r.EndStruct();
-  CheckBounds(r);
+  Require(r.Position() >= 0 && r.Position() <= r.Size());
 }
 
 // Each step reads one opcode byte and does what it says.
@@ -51,8 +32,8 @@ void ParseDriven(CNetStreamExport& r, int depth) {
         // the read budget is spent), and then yields 0.
         const int32_t v = r.ReadInt();
         const bool moved = r.Position() == at + 4;
-        Check(moved || (r.Position() == at && v == 0));
-        Check(!moved || remaining - 1 >= 4);
+        Require(moved || (r.Position() == at && v == 0));
+        Require(!moved || remaining - 1 >= 4);
         break;
       }
       case 1: r.ReadInt64(); break;
@@ -60,8 +41,8 @@ void ParseDriven(CNetStreamExport& r, int depth) {
         const int32_t n = r.ReadInt();
         const int64_t left = r.Remaining();
         const std::string s = r.ReadString(n);
-        Check(static_cast<int64_t>(s.size()) <= left);
-        Check(s.empty() ? r.Remaining() == left
+        Require(static_cast<int64_t>(s.size()) <= left);
+        Require(s.empty() ? r.Remaining() == left
                         : r.Remaining() == left - static_cast<int64_t>(s.size()));
         break;
       }
@@ -84,30 +65,20 @@ void ParseDriven(CNetStreamExport& r, int depth) {
   }
 }
 
-void Run(const uint8_t* data, size_t size) {
+void Run(const char* bytes, size_t size) {
   CNetStreamExport r;
-  const char* bytes = reinterpret_cast<const char*>(data);
   if (r.Load(bytes, size)) {
     CheckBounds(r);
-    ParseRanking(r);
-  } else {
-    Check(r.Position() == (size < 4 ? 0 : 4));
-  }
-  if (r.Load(bytes, size)) {
     ParseDriven(r, 0);
     CheckBounds(r);
+  } else {
+    Require(r.Position() == (size < 4 ? 0 : 4));
   }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Run(data, size);
-  if (size >= 4 && size <= INT32_MAX) {
-    std::vector<uint8_t> patched(data, data + size);
-    const uint32_t total = static_cast<uint32_t>(size);
-    for (int i = 0; i < 4; ++i) patched[i] = static_cast<uint8_t>(total >> (8 * i));
-    Run(patched.data(), patched.size());
-  }
+  ostrel_fuzz::AsReceivedAndPatched(data, size, Run);
   return 0;
 }

@@ -44,11 +44,6 @@ void Run(const char* bytes, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Run(reinterpret_cast<const char*>(data), size);
-  if (size >= 4 && size <= INT32_MAX) {
-    std::string patched(reinterpret_cast<const char*>(data), size);
-    for (int i = 0; i < 4; ++i) patched[static_cast<size_t>(i)] = static_cast<char>(size >> (8 * i));
-    Run(patched.data(), patched.size());
-  }
+  ostrel_fuzz::AsReceivedAndPatched(data, size, Run);
   return 0;
 }

@@ -26,8 +26,7 @@ bool CNetStreamExport::Load(const char* data, size_t size) {
   const int32_t total = ReadInt();
   if (total < 0 || static_cast<uint64_t>(total) != size) return false;
   code_ = ReadInt();
-  const int32_t n = ReadInt();
-  message_ = ReadString(n);
+  message_ = ReadPrefixedString();
   if (Remaining() >= 4) position_ += 4;
   return true;
 }

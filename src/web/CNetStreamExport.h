@@ -53,7 +53,7 @@ class CNetStreamExport {
   // Starts reading an answer: checks the total length against `size`, keeps
   // the code and message, skips the reserved bytes when present. An empty
   // answer passes (its total length reads as 0). Drops every open structure.
-  virtual bool Load(const char* data, size_t size);
+  bool Load(const char* data, size_t size);
 
   int32_t ReadInt();
   int64_t ReadInt64();
