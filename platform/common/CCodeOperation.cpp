@@ -5,19 +5,19 @@
 #include "win32/CodePage.h"
 
 // Conversions live in the lowest layer's converter; this class keeps the
-// module's names and its rule that an unknown code page gives empty text.
+// module's names.
 
-std::wstring CCodeOperation::CodePageToUnicode(const std::string& bytes, const char* codePage) {
+namespace {
+
+std::wstring CodePageToUnicode(const std::string& bytes, const char* codePage) {
   return ostrel_platform::TryDecodeText(bytes, codePage).value_or(std::wstring());
 }
 
-std::string CCodeOperation::UnicodeToCodePage(const std::wstring& text, const char* codePage) {
+std::string UnicodeToCodePage(const std::wstring& text, const char* codePage) {
   return ostrel_platform::TryEncodeText(text, codePage).value_or(std::string());
 }
 
-std::string CCodeOperation::Convert(const std::string& bytes, const char* from, const char* to) {
-  return UnicodeToCodePage(CodePageToUnicode(bytes, from), to);
-}
+}  // namespace
 
 std::string CCodeOperation::UnicodeToUTF_8(const std::wstring& text) {
   return ostrel_platform::WideToUtf8(text);
@@ -40,10 +40,10 @@ std::string CCodeOperation::GB2312ToUTF_8(const std::string& bytes) {
 }
 
 std::string CCodeOperation::WstringToString(const std::wstring& text) {
-  return UnicodeToCodePage(text, ostrel_platform::AnsiCharset().c_str());
+  return ostrel_platform::WideToAnsi(text);
 }
 std::wstring CCodeOperation::StringToWstring(const std::string& bytes) {
-  return CodePageToUnicode(bytes, ostrel_platform::AnsiCharset().c_str());
+  return ostrel_platform::AnsiToWide(bytes);
 }
 
 std::wstring CCodeOperation::IntToWString(int value) { return std::to_wstring(value); }

@@ -3,7 +3,8 @@
 // "ANSI" code page (setting "Code.AnsiCodePage", default 936).
 // Every conversion replaces a bad sequence (U+FFFD when decoding, "?" when a
 // character has no form in the target code page) and goes on; none throws or
-// stops early. Thread-safe: each call uses its own converter.
+// stops early. Thread-safe: each call uses its own converter (ASCII-only text
+// in the "ANSI" calls needs none).
 #pragma once
 
 #include <string>
@@ -18,17 +19,12 @@ class CCodeOperation {
   static std::string UTF_8ToGB2312(const std::string& bytes);
   static std::string GB2312ToUTF_8(const std::string& bytes);
 
-  // The "ANSI" code page of the original platform.
+  // The "ANSI" code page of the original platform. An unknown code page in
+  // the setting keeps ASCII and replaces every other character.
   static std::string WstringToString(const std::wstring& text);
   static std::wstring StringToWstring(const std::string& bytes);
   static std::string ws2s(const std::wstring& text) { return WstringToString(text); }
   static std::wstring s2ws(const std::string& bytes) { return StringToWstring(bytes); }
 
   static std::wstring IntToWString(int value);
-
-  // Any two code pages by iconv name ("UTF-8", "CP936", ...); bad input is
-  // replaced as above. An unknown code page gives an empty result.
-  static std::string Convert(const std::string& bytes, const char* from, const char* to);
-  static std::string UnicodeToCodePage(const std::wstring& text, const char* codePage);
-  static std::wstring CodePageToUnicode(const std::string& bytes, const char* codePage);
 };

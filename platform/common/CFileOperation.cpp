@@ -1,12 +1,11 @@
 #include "common/CFileOperation.h"
 
-#include <cwctype>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <vector>
 
 #include "common/CCodeOperation.h"
+#include "common/CStrOperation.h"
 #include "common/FileWrite.h"
 #include "common/Md5.h"
 #include "win32/ThreadAnnotations.h"
@@ -20,14 +19,6 @@ fs::path Native(const std::wstring& path) { return fs::path(CFileOperation::ToNa
 bool IsSep(wchar_t c) { return c == L'\\' || c == L'/'; }
 
 size_t LastSep(const std::wstring& path) { return path.find_last_of(L"\\/"); }
-
-bool MakeParent(const std::string& target) {
-  fs::path parent = fs::path(target).parent_path();
-  if (parent.empty()) return true;
-  std::error_code ec;
-  fs::create_directories(parent, ec);
-  return fs::is_directory(parent, ec);
-}
 
 // --- INI files -------------------------------------------------------------
 
@@ -67,29 +58,23 @@ std::vector<IniLine> SplitLines(const std::string& bytes) {
   return lines;
 }
 
-std::wstring TrimW(const std::wstring& s) {
-  size_t b = s.find_first_not_of(L" \t");
-  if (b == std::wstring::npos) return L"";
-  size_t e = s.find_last_not_of(L" \t");
-  return s.substr(b, e - b + 1);
-}
+// Blanks around INI names and values: spaces and tabs only.
+std::wstring TrimW(const std::wstring& s) { return CStrOperation::trimW(s, L" \t"); }
 
 bool SameName(const std::wstring& a, const std::wstring& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::towlower(static_cast<wint_t>(a[i])) != std::towlower(static_cast<wint_t>(b[i])))
-      return false;
-  return true;
+  return CStrOperation::CompareUnCase(a, b) == 0;
 }
 
-enum class LineKind { kOther, kSection, kKey };
+// kBlank: empty or blanks only; kOther: a comment or a line of no form.
+enum class LineKind { kBlank, kOther, kSection, kKey };
 
 // Reads one line; `name` gets the section or key, `value` the value.
 LineKind ParseLine(const std::string& raw, bool first, std::wstring& name, std::wstring& value) {
   std::string text = raw;
   if (first && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
   std::wstring line = TrimW(CCodeOperation::UTF_8ToUnicode(text));
-  if (line.empty() || line[0] == L';') return LineKind::kOther;
+  if (line.empty()) return LineKind::kBlank;
+  if (line[0] == L';') return LineKind::kOther;
   if (line[0] == L'[') {
     size_t close = line.find(L']');
     if (close == std::wstring::npos) return LineKind::kOther;
@@ -171,7 +156,7 @@ bool CFileOperation::CopyFileW(const std::wstring& from, const std::wstring& to,
   if (!fs::is_regular_file(src, ec)) return false;
   if (failIfExists && fs::exists(fs::symlink_status(dst, ec))) return false;
   std::ifstream in(src, std::ios::binary);
-  if (!in || !MakeParent(dst)) return false;
+  if (!in || !ostrel_common::MakeParent(dst)) return false;
   ostrel_common::AtomicFile out(dst);
   char buf[65536];
   while (in) {
@@ -201,7 +186,7 @@ std::string CFileOperation::ReadFile(const std::wstring& path, bool binary) {
 bool CFileOperation::WriteBinFile(const std::wstring& path, const char* data, size_t length) {
   if (path.empty() || (!data && length)) return false;
   std::string target = ToNativePath(path);
-  if (!MakeParent(target)) return false;
+  if (!ostrel_common::MakeParent(target)) return false;
   ostrel_common::AtomicFile out(target);
   return out.Write(data, length) && out.Commit();
 }
@@ -260,6 +245,7 @@ std::wstring CFileOperation::GetCurrWorkingDir() {
 
 std::wstring CFileOperation::GetIniFileValue(const std::wstring& file, const std::wstring& section,
                                              const std::wstring& key) {
+  const std::wstring sec = TrimW(section), k = TrimW(key);
   ostrel_platform::MutexLock guard(IniLock());
   std::vector<IniLine> lines = SplitLines(ReadFile(file, true));
   bool inSection = false;
@@ -268,8 +254,8 @@ std::wstring CFileOperation::GetIniFileValue(const std::wstring& file, const std
     LineKind kind = ParseLine(lines[i].text, i == 0, name, value);
     if (kind == LineKind::kSection) {
       if (inSection) break;  // only the first matching section counts
-      inSection = SameName(name, TrimW(section));
-    } else if (kind == LineKind::kKey && inSection && SameName(name, TrimW(key))) {
+      inSection = SameName(name, sec);
+    } else if (kind == LineKind::kKey && inSection && SameName(name, k)) {
       return value;
     }
   }
@@ -305,8 +291,7 @@ bool CFileOperation::SetIniFileValue(const std::wstring& file, const std::wstrin
         keyAt = static_cast<long>(i);
         break;
       }
-      if (kind != LineKind::kOther || !TrimW(CCodeOperation::UTF_8ToUnicode(lines[i].text)).empty())
-        lastInSection = static_cast<long>(i);
+      if (kind != LineKind::kBlank) lastInSection = static_cast<long>(i);
     }
   }
 
@@ -324,7 +309,7 @@ bool CFileOperation::SetIniFileValue(const std::wstring& file, const std::wstrin
 
   std::string out;
   for (const IniLine& l : lines) out += l.text + l.eol;
-  if (!MakeParent(target)) return false;
+  if (!ostrel_common::MakeParent(target)) return false;
   ostrel_common::AtomicFile f(target);
   return f.Write(out.data(), out.size()) && f.Commit();
 }

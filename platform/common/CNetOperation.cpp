@@ -1,9 +1,8 @@
 #include "common/CNetOperation.h"
 
-#include <filesystem>
-
 #include "common/CCodeOperation.h"
 #include "common/CFileOperation.h"
+#include "common/CStrOperation.h"
 #include "common/CurlSession.h"
 #include "common/FileWrite.h"
 #include "win32/Settings.h"
@@ -11,8 +10,6 @@
 using ostrel_common::CurlSession;
 
 namespace {
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool Is2xx(long status) { return status >= 200 && status < 300; }
 
@@ -27,8 +24,7 @@ std::string Fetch(const std::string& url, bool follow, const std::string* postBo
   CurlSession s(url, follow);
   if (!s.handle()) return "";
   std::string body;
-  bool overCap = false;
-  s.SetSink(ostrel_common::CappedStringSink(body, overCap));
+  s.SetSink(ostrel_common::CappedStringSink(body));
   if (postBody) {
     curl_easy_setopt(s.handle(), CURLOPT_POST, 1L);
     curl_easy_setopt(s.handle(), CURLOPT_POSTFIELDSIZE_LARGE,
@@ -51,13 +47,7 @@ bool FetchHeaders(CurlSession& s) {
 }  // namespace
 
 bool CaseInsensitiveLess::operator()(const std::string& a, const std::string& b) const {
-  size_t n = a.size() < b.size() ? a.size() : b.size();
-  for (size_t i = 0; i < n; ++i) {
-    auto x = static_cast<unsigned char>(LowerAscii(a[i]));
-    auto y = static_cast<unsigned char>(LowerAscii(b[i]));
-    if (x != y) return x < y;
-  }
-  return a.size() < b.size();
+  return CStrOperation::CompareUnCase(a, b) < 0;
 }
 
 std::string CNetOperation::Get(const std::string& url, bool follow) {
@@ -71,9 +61,7 @@ std::string CNetOperation::Post(const std::string& url, const std::string& body)
 bool CNetOperation::DownloadFile(const std::string& url, const std::wstring& path, bool follow) {
   if (path.empty()) return false;
   const std::string target = CFileOperation::ToNativePath(path);
-  std::error_code ec;
-  std::filesystem::path parent = std::filesystem::path(target).parent_path();
-  if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+  if (!ostrel_common::MakeParent(target)) return false;
 
   CurlSession s(url, follow);
   if (!s.handle()) return false;
@@ -81,13 +69,13 @@ bool CNetOperation::DownloadFile(const std::string& url, const std::wstring& pat
   if (!out.ok()) return false;
   const long long cap = ostrel_platform::GetSettingInt(L"Net.MaxDownloadBytes", 2LL << 30);
   long long written = 0;
-  CurlSession* session = &s;
-  s.SetSink([&out, &written, cap, session](const char* data, size_t n) {
-    // A non-2xx page is never written over the file.
-    if (!Is2xx(session->Status())) return false;
-    written += static_cast<long long>(n);
-    return written <= cap && out.Write(data, n);
-  });
+  // A non-2xx page is never written over the file.
+  s.SetSink(
+      [&out, &written, cap](const char* data, size_t n) {
+        written += static_cast<long long>(n);
+        return written <= cap && out.Write(data, n);
+      },
+      /*successOnly=*/true);
   if (s.Perform() != CURLE_OK || !Is2xx(s.Status())) return false;
   // curl reports a body shorter than Content-Length as an error; check a
   // longer one as well.

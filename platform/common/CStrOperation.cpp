@@ -49,12 +49,6 @@ bool StartsWith(const S& text, const S& prefix) {
 }
 
 template <class S>
-bool EndsWith(const S& text, const S& suffix) {
-  return text.size() >= suffix.size() &&
-         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-template <class S>
 std::vector<S> Split(const S& text, const S& sep, bool keepEmpty) {
   std::vector<S> parts;
   if (sep.empty()) {
@@ -137,10 +131,6 @@ std::string CStrOperation::toUpper(std::string src) {
   for (char& c : src) c = UpperAscii(c);
   return src;
 }
-std::wstring CStrOperation::toUpperW(std::wstring src) {
-  for (wchar_t& c : src) c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
-  return src;
-}
 
 bool CStrOperation::startsWith(const std::wstring& text, const std::wstring& prefix) {
   return StartsWith(text, prefix);
@@ -148,19 +138,9 @@ bool CStrOperation::startsWith(const std::wstring& text, const std::wstring& pre
 bool CStrOperation::startsWith(const std::string& text, const std::string& prefix) {
   return StartsWith(text, prefix);
 }
-bool CStrOperation::endsWith(const std::wstring& text, const std::wstring& suffix) {
-  return EndsWith(text, suffix);
-}
-bool CStrOperation::endsWith(const std::string& text, const std::string& suffix) {
-  return EndsWith(text, suffix);
-}
 
 std::vector<std::wstring> CStrOperation::parseStringsW(const std::wstring& text,
                                                        const std::wstring& sep, bool keepEmpty) {
-  return Split(text, sep, keepEmpty);
-}
-std::vector<std::string> CStrOperation::parseStrings(const std::string& text,
-                                                     const std::string& sep, bool keepEmpty) {
   return Split(text, sep, keepEmpty);
 }
 

@@ -33,20 +33,15 @@ class CStrOperation {
   static std::string toLower(std::string src);
   static std::wstring toLowerW(std::wstring src);
   static std::string toUpper(std::string src);
-  static std::wstring toUpperW(std::wstring src);
 
   static bool startsWith(const std::wstring& text, const std::wstring& prefix);
   static bool startsWith(const std::string& text, const std::string& prefix);
-  static bool endsWith(const std::wstring& text, const std::wstring& suffix);
-  static bool endsWith(const std::string& text, const std::string& suffix);
 
   // Split at every occurrence of `sep` (the whole text, not any of its
   // characters). keepEmpty false drops empty pieces. An empty `sep` gives
   // the text as one piece.
   static std::vector<std::wstring> parseStringsW(const std::wstring& text, const std::wstring& sep,
                                                  bool keepEmpty);
-  static std::vector<std::string> parseStrings(const std::string& text, const std::string& sep,
-                                               bool keepEmpty);
 
   // Replaces each character that cannot stand in a file name on the
   // original platform (\ / : * ? " < > | and control characters) with

@@ -24,18 +24,12 @@ class CVersion {
   int CompareTo(const CVersion& other) const;
   int CompareTo(const std::string& other) const { return CompareTo(CVersion(other)); }
 
-  // Part i (0 = major), 0 when absent.
-  int Part(size_t i) const { return i < parts_.size() ? parts_[i] : 0; }
-  int GetMajor() const { return Part(0); }
-  int GetMinor() const { return Part(1); }
-  int GetBuild() const { return Part(2); }
-  int GetRevision() const { return Part(3); }
   const std::vector<int>& Parts() const { return parts_; }
   bool IsEmpty() const { return parts_.empty(); }
 
-  bool operator==(const CVersion& o) const { return CompareTo(o) == 0; }
-  bool operator<(const CVersion& o) const { return CompareTo(o) < 0; }
-
  private:
+  // Part i (0 = major), 0 when absent.
+  int Part(size_t i) const { return i < parts_.size() ? parts_[i] : 0; }
+
   std::vector<int> parts_;
 };

@@ -1,7 +1,6 @@
 #include "common/CVxBase64.h"
 
 #include <cstddef>
-#include <cstring>
 
 namespace {
 

@@ -1,33 +1,19 @@
 #include "common/CurlSession.h"
 
-#include <mutex>
-
+#include "common/CStrOperation.h"
 #include "win32/Settings.h"
+#include "win32/WinInet.h"
 
 namespace ostrel_common {
 
-void EnsureCurlGlobal() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 namespace {
-// Load-time initialisation, so that the first call never races a thread.
+// Load-time initialisation, so that the first transfer never races a thread.
 struct CurlGlobalAtLoad {
-  CurlGlobalAtLoad() { EnsureCurlGlobal(); }
+  CurlGlobalAtLoad() { ostrel_platform::EnsureCurlGlobal(); }
 } curlGlobalAtLoad;
-
-std::string Trim(const std::string& s) {
-  size_t b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return "";
-  size_t e = s.find_last_not_of(" \t\r\n");
-  return s.substr(b, e - b + 1);
-}
 }  // namespace
 
-CurlSession::CurlSession(const std::string& url, bool follow) : curl_(nullptr) {
-  EnsureCurlGlobal();
-  curl_ = curl_easy_init();
+CurlSession::CurlSession(const std::string& url, bool follow) : curl_(curl_easy_init()) {
   if (!curl_) return;
   const long long connectMs = ostrel_platform::GetSettingInt(L"Net.ConnectTimeoutMs", 60000);
   const long long stallMs = ostrel_platform::GetSettingInt(L"Net.StallTimeoutMs", 30000);
@@ -50,7 +36,6 @@ CurlSession::CurlSession(const std::string& url, bool follow) : curl_(nullptr) {
   curl_easy_setopt(curl_, CURLOPT_XFERINFODATA, this);
   curl_easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(curl_, CURLOPT_USERAGENT, "Ostrel/1.0");
-  curl_easy_setopt(curl_, CURLOPT_ERRORBUFFER, error_);
   curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &CurlSession::OnBody);
   curl_easy_setopt(curl_, CURLOPT_WRITEDATA, this);
   curl_easy_setopt(curl_, CURLOPT_HEADERFUNCTION, &CurlSession::OnHeader);
@@ -76,6 +61,13 @@ long CurlSession::Status() const {
 size_t CurlSession::OnBody(char* data, size_t size, size_t count, void* self) {
   auto* s = static_cast<CurlSession*>(self);
   size_t n = size * count;
+  if (s->successOnly_) {
+    if (s->bodyStatus_ == 0) s->bodyStatus_ = s->Status();
+    if (s->bodyStatus_ < 200 || s->bodyStatus_ >= 300) {
+      s->stoppedBySink_ = true;  // an error page is not the body
+      return CURL_WRITEFUNC_ERROR;
+    }
+  }
   if (s->sink_ && !s->sink_(data, n)) {
     s->stoppedBySink_ = true;
     return CURL_WRITEFUNC_ERROR;
@@ -97,7 +89,6 @@ int CurlSession::OnProgress(void* self, curl_off_t dlTotal, curl_off_t dlNow, cu
     s->lastMove_ = now;
   } else if (s->stallMs_ > 0 &&
              now - s->lastMove_ >= std::chrono::milliseconds(s->stallMs_)) {
-    s->stalled_ = true;
     return 1;  // CURLE_ABORTED_BY_CALLBACK
   }
   if (s->progress_ && s->progress_(dlTotal, dlNow, ulTotal, ulNow)) return 1;
@@ -111,22 +102,20 @@ size_t CurlSession::OnHeader(char* data, size_t size, size_t count, void* self) 
   std::string line(data, n);
   if (line.compare(0, 5, "HTTP/") == 0) {
     s->headers_.clear();  // a new answer (after a redirect or a 1xx)
+    s->bodyStatus_ = 0;
     return n;
   }
   size_t colon = line.find(':');
   if (colon != std::string::npos && colon > 0)
-    s->headers_[Trim(line.substr(0, colon))] = Trim(line.substr(colon + 1));
+    s->headers_[CStrOperation::trim(line.substr(0, colon))] =
+        CStrOperation::trim(line.substr(colon + 1));
   return n;
 }
 
-CurlSession::BodySink CappedStringSink(std::string& out, bool& overCap) {
+CurlSession::BodySink CappedStringSink(std::string& out) {
   const long long cap = ostrel_platform::GetSettingInt(L"Net.MaxBodyBytes", 64LL << 20);
-  overCap = false;
-  return [&out, &overCap, cap](const char* data, size_t n) {
-    if (static_cast<long long>(out.size() + n) > cap) {
-      overCap = true;
-      return false;
-    }
+  return [&out, cap](const char* data, size_t n) {
+    if (static_cast<long long>(out.size() + n) > cap) return false;
     out.append(data, n);
     return true;
   };

@@ -13,10 +13,6 @@
 
 namespace ostrel_common {
 
-// Runs curl_global_init once; also run when the library is loaded, before
-// the host starts threads.
-void EnsureCurlGlobal();
-
 class CurlSession {
  public:
   // Return false to stop the transfer.
@@ -31,7 +27,12 @@ class CurlSession {
   CurlSession& operator=(const CurlSession&) = delete;
 
   CURL* handle() const { return curl_; }
-  void SetSink(BodySink sink) { sink_ = std::move(sink); }
+  // successOnly: the body of an answer that is not 2xx stops the transfer
+  // before it reaches the sink.
+  void SetSink(BodySink sink, bool successOnly = false) {
+    sink_ = std::move(sink);
+    successOnly_ = successOnly;
+  }
   void SetProgress(ProgressHook hook) { progress_ = std::move(hook); }
   // Run the transfer. CURLE_WRITE_ERROR means a sink stopped it.
   CURLcode Perform();
@@ -39,7 +40,6 @@ class CurlSession {
   long Status() const;  // final HTTP status, 0 when none
   const HeaderMap& Headers() const { return headers_; }
   bool StoppedBySink() const { return stoppedBySink_; }
-  bool Stalled() const { return stalled_; }
 
  private:
   static size_t OnBody(char* data, size_t size, size_t count, void* self);
@@ -51,17 +51,19 @@ class CurlSession {
   BodySink sink_;
   HeaderMap headers_;
   ProgressHook progress_;
+  bool successOnly_ = false;
+  // With successOnly_: the current answer's status, read at its first body
+  // byte; 0 until then and after each new status line.
+  long bodyStatus_ = 0;
   bool stoppedBySink_ = false;
-  bool stalled_ = false;
   long long stallMs_ = 0;
   // Stall clock: the last time a byte moved either way.
   curl_off_t lastDl_ = 0, lastUl_ = 0;
   std::chrono::steady_clock::time_point lastMove_;
-  char error_[CURL_ERROR_SIZE] = {};
 };
 
 // A sink collecting the body in `out` up to "Net.MaxBodyBytes"; more is a
 // failure.
-CurlSession::BodySink CappedStringSink(std::string& out, bool& overCap);
+CurlSession::BodySink CappedStringSink(std::string& out);
 
 }  // namespace ostrel_common

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 namespace ostrel_common {
 
@@ -14,6 +16,14 @@ std::string TempNameFor(const std::string& target) {
   size_t slash = target.rfind('/');
   if (slash != std::string::npos) dir = target.substr(0, slash + 1);
   return dir + ".ostrel-" + std::to_string(getpid()) + "-" + std::to_string(++counter) + ".tmp";
+}
+
+bool MakeParent(const std::string& target) {
+  const std::filesystem::path parent = std::filesystem::path(target).parent_path();
+  if (parent.empty()) return true;
+  std::error_code ec;
+  std::filesystem::create_directories(parent, ec);
+  return std::filesystem::is_directory(parent, ec);
 }
 
 AtomicFile::AtomicFile(const std::string& target) : target_(target), temp_(TempNameFor(target)) {

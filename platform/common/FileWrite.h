@@ -29,7 +29,6 @@ class AtomicFile {
   bool Close();
   // Closes and removes the temporary without touching the target.
   void Abandon();
-  const std::string& TempPath() const { return temp_; }
 
  private:
   std::string target_;
@@ -41,5 +40,9 @@ class AtomicFile {
 
 // A unique name for a temporary file in the folder of `target`.
 std::string TempNameFor(const std::string& target);
+
+// Creates the folder of `target` and its missing parents; true when it
+// exists after (also when `target` names no folder).
+bool MakeParent(const std::string& target);
 
 }  // namespace ostrel_common

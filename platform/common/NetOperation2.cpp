@@ -11,12 +11,8 @@ int NetOperation2::Get(const std::string& url, DWORD timeoutMs, IHttpInvoke* cb)
     return cb->Progress(static_cast<double>(dlTotal), static_cast<double>(dlNow),
                         static_cast<double>(ulTotal), static_cast<double>(ulNow));
   });
-  ostrel_common::CurlSession* session = &s;
-  s.SetSink([cb, session](const char* data, size_t n) {
-    long status = session->Status();
-    if (status < 200 || status >= 300) return false;  // an error page is not the body
-    return cb->Write(data, 1, n);
-  });
+  s.SetSink([cb](const char* data, size_t n) { return cb->Write(data, 1, n); },
+            /*successOnly=*/true);
   CURLcode rc = s.Perform();
   if (rc != CURLE_OK) return static_cast<int>(rc);
   long status = s.Status();

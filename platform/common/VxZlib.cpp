@@ -5,6 +5,9 @@
 
 #include <filesystem>
 #include <memory>
+#include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "common/CCodeOperation.h"
@@ -127,8 +130,8 @@ bool VxZlib::UnZipFile(const std::wstring& zip, const std::wstring& folder,
   if (!fs::is_directory(root, ec)) return false;
   const std::string rootSlash = root.back() == '/' ? root : root + "/";
 
-  std::vector<std::unique_ptr<ostrel_common::AtomicFile>> staged;
-  std::vector<const Planned*> stagedFor;
+  // Each read file with the entry it goes to.
+  std::vector<std::pair<std::unique_ptr<ostrel_common::AtomicFile>, const Planned*>> staged;
   char buf[65536];
   for (const Planned& p : plan) {
     if (p.isDir) continue;
@@ -151,20 +154,27 @@ bool VxZlib::UnZipFile(const std::wstring& zip, const std::wstring& folder,
       if (!out->Write(buf, static_cast<size_t>(n))) return false;
     }
     if (got != p.size || !out->Close()) return false;
-    staged.push_back(std::move(out));
-    stagedFor.push_back(&p);
+    staged.emplace_back(std::move(out), &p);
   }
 
   // Pass 3: folders, then files into place.
+  std::set<std::string> dirs;
   for (const Planned& p : plan) {
-    fs::path dir = p.isDir ? fs::path(rootSlash + p.relative)
-                           : fs::path(rootSlash + p.relative).parent_path();
+    if (p.isDir) {
+      dirs.insert(p.relative);
+    } else {
+      const size_t slash = p.relative.rfind('/');
+      if (slash != std::string::npos) dirs.insert(p.relative.substr(0, slash));
+    }
+  }
+  for (const std::string& d : dirs) {
+    const fs::path dir(rootSlash + d);
     fs::create_directories(dir, ec);
     if (!fs::is_directory(dir, ec)) return false;
   }
   bool ok = true;
-  for (size_t i = 0; i < staged.size(); ++i)
-    if (!staged[i]->CommitTo(rootSlash + stagedFor[i]->relative)) ok = false;
+  for (auto& [file, p] : staged)
+    if (!file->CommitTo(rootSlash + p->relative)) ok = false;
   return ok;
 }
 

@@ -8,6 +8,7 @@
 namespace VxK2Corvane {
 
 class DeviceData;
+struct SimulatedAppProperties;
 
 // One application as the library reports it.
 class AppData {
@@ -32,9 +33,11 @@ class AppManagerEx {
 
  private:
   friend class DeviceData;
+  const SimulatedAppProperties* Find(const std::wstring& identifier) const;
+
   const DeviceData* owner_ = nullptr;
-  std::vector<AppData> apps_;
-  std::vector<std::wstring> signInfos_;  // parallel to apps_
+  // The owner's records (it outlives this); null for no applications.
+  const std::vector<SimulatedAppProperties>* apps_ = nullptr;
 };
 
 }  // namespace VxK2Corvane

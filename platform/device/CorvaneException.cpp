@@ -4,7 +4,7 @@
 
 namespace VxK2Corvane {
 
-CorvaneException::CorvaneException(std::wstring message, int code)
-    : message_(std::move(message)), narrow_(CCodeOperation::UnicodeToUTF_8(message_)), code_(code) {}
+CorvaneException::CorvaneException(std::wstring message)
+    : message_(std::move(message)), narrow_(CCodeOperation::UnicodeToUTF_8(message_)) {}
 
 }  // namespace VxK2Corvane

@@ -8,15 +8,13 @@ namespace VxK2Corvane {
 
 class CorvaneException : public std::exception {
  public:
-  explicit CorvaneException(std::wstring message, int code = 0);
+  explicit CorvaneException(std::wstring message);
   const char* what() const noexcept override { return narrow_.c_str(); }
   const std::wstring& GetMessage() const { return message_; }
-  int GetCode() const { return code_; }
 
  private:
   std::wstring message_;
   std::string narrow_;  // UTF-8 form for what()
-  int code_;
 };
 
 }  // namespace VxK2Corvane

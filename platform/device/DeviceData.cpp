@@ -5,15 +5,7 @@
 
 namespace VxK2Corvane {
 
-DeviceData::DeviceData(const SimulatedDeviceProperties& p)
-    : id_(p.deviceId),
-      isPad_(p.isPad),
-      imei_(p.imei),
-      imeiWithDaemon_(p.imeiWithDaemon.empty() ? p.imei : p.imeiWithDaemon),
-      resolution_(p.resolution),
-      enclosureColor_(p.enclosureColor),
-      deviceColor_(p.deviceColor),
-      failCalls_(p.failCalls) {
+DeviceData::DeviceData(const SimulatedDeviceProperties& p) : props_(p), failCalls_(p.failCalls) {
   info_.deviceType = p.deviceType;
   info_.firmwareVersion = p.firmwareVersion;
   info_.modelName = p.modelName;
@@ -21,20 +13,11 @@ DeviceData::DeviceData(const SimulatedDeviceProperties& p)
   info_.jailBreakedState = p.jailBreakedState;
   info_.owner_ = this;
   apps_.owner_ = this;
-  for (const SimulatedAppProperties& a : p.apps) {
-    AppData d;
-    d.identifier = a.identifier;
-    d.appText = a.appText;
-    d.state = a.state;
-    d.itunesId = a.itunesId;
-    d.purchaser = a.purchaser;
-    apps_.apps_.push_back(d);
-    apps_.signInfos_.push_back(a.signInfo);
-  }
+  apps_.apps_ = &props_.apps;
 }
 
 void DeviceData::CheckCall() const {
-  if (failCalls_.load()) throw CorvaneException(L"device call failed: " + id_, 1);
+  if (failCalls_.load()) throw CorvaneException(L"device call failed: " + props_.deviceId);
 }
 
 DeviceInfo* DeviceData::GetDevInfo() {
@@ -49,17 +32,17 @@ AppManagerEx* DeviceData::GetAppManagerEx() {
 
 bool DeviceData::isPad() const {
   CheckCall();
-  return isPad_;
+  return props_.isPad;
 }
 
 std::wstring DeviceData::GetDeviceIMEI() const {
   CheckCall();
-  return imei_;
+  return props_.imei;
 }
 
 std::wstring DeviceData::GetDeviceIMEIWithDeamon() const {
   CheckCall();
-  return imeiWithDaemon_;
+  return props_.imeiWithDaemon.empty() ? props_.imei : props_.imeiWithDaemon;
 }
 
 std::wstring DeviceData::GetRomVersion() const {
@@ -79,7 +62,7 @@ bool DeviceData::IosIsJailbreaked() const {
 
 std::wstring DeviceData::GetDeviceResolution() const {
   CheckCall();
-  return resolution_;
+  return props_.resolution;
 }
 
 std::wstring DeviceData::GetProductType() const {
@@ -89,12 +72,12 @@ std::wstring DeviceData::GetProductType() const {
 
 std::wstring DeviceData::GetDeviceEncloSureColor() const {
   CheckCall();
-  return enclosureColor_;
+  return props_.enclosureColor;
 }
 
 std::wstring DeviceData::GetDeviceColor() const {
   CheckCall();
-  return deviceColor_;
+  return props_.deviceColor;
 }
 
 std::wstring DeviceInfo::GetDevModelName() const {
@@ -112,30 +95,40 @@ int DeviceInfo::IosJailBreakedState() const {
   return jailBreakedState;
 }
 
+const SimulatedAppProperties* AppManagerEx::Find(const std::wstring& identifier) const {
+  if (!apps_) return nullptr;
+  for (const SimulatedAppProperties& a : *apps_)
+    if (a.identifier == identifier) return &a;
+  return nullptr;
+}
+
 std::vector<std::wstring> AppManagerEx::GetAppIds() const {
   if (owner_) owner_->CheckCall();
   std::vector<std::wstring> ids;
-  for (const AppData& a : apps_) ids.push_back(a.identifier);
+  if (apps_)
+    for (const SimulatedAppProperties& a : *apps_) ids.push_back(a.identifier);
   return ids;
 }
 
 bool AppManagerEx::GetData(const std::wstring& identifier, AppData& out) const {
   if (owner_) owner_->CheckCall();
-  for (const AppData& a : apps_) {
-    if (a.identifier == identifier) {
-      out = a;
-      return true;
-    }
+  const SimulatedAppProperties* a = Find(identifier);
+  if (!a) {
+    out.identifier.clear();
+    return false;
   }
-  out.identifier.clear();
-  return false;
+  out.identifier = a->identifier;
+  out.state = a->state;
+  out.appText = a->appText;
+  out.itunesId = a->itunesId;
+  out.purchaser = a->purchaser;
+  return true;
 }
 
 std::wstring AppManagerEx::GetAppSignInfos(const std::wstring& identifier) const {
   if (owner_) owner_->CheckCall();
-  for (size_t i = 0; i < apps_.size(); ++i)
-    if (apps_[i].identifier == identifier) return signInfos_[i];
-  return L"";
+  const SimulatedAppProperties* a = Find(identifier);
+  return a ? a->signInfo : L"";
 }
 
 std::wstring AppData::GetAppPurchaser(DeviceData* device) {

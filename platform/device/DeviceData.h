@@ -13,13 +13,40 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include "device/AppManagerEx.h"
 #include "device/DeviceInfo.h"
 
 namespace VxK2Corvane {
 
-struct SimulatedDeviceProperties;
+// The plain records a simulated device is registered with
+// (DeviceManager::RegisterSimulatedDevice).
+struct SimulatedAppProperties {
+  std::wstring identifier;
+  std::wstring appText;  // display name
+  int state = 0;
+  long long itunesId = 0;
+  std::wstring purchaser;
+  std::wstring signInfo;
+};
+
+struct SimulatedDeviceProperties {
+  std::wstring deviceId;
+  int deviceType = 1;  // 1 = iOS, 0 = Android
+  std::wstring firmwareVersion;
+  bool isPad = false;
+  std::wstring imei;
+  std::wstring imeiWithDaemon;  // empty = same as imei
+  std::wstring modelName;
+  std::wstring productType;
+  std::wstring enclosureColor;
+  std::wstring deviceColor;
+  std::wstring resolution;  // "width*height"
+  int jailBreakedState = 0;
+  std::vector<SimulatedAppProperties> apps;
+  bool failCalls = false;  // every call throws CorvaneException
+};
 
 class DeviceData {
  public:
@@ -27,7 +54,7 @@ class DeviceData {
   DeviceData(const DeviceData&) = delete;
   DeviceData& operator=(const DeviceData&) = delete;
 
-  const std::wstring& GetDeviceId() const { return id_; }
+  const std::wstring& GetDeviceId() const { return props_.deviceId; }
   DeviceInfo* GetDevInfo();
   AppManagerEx* GetAppManagerEx();
 
@@ -47,13 +74,7 @@ class DeviceData {
   void SetFailCalls(bool fail) { failCalls_.store(fail); }
 
  private:
-  std::wstring id_;
-  bool isPad_;
-  std::wstring imei_;
-  std::wstring imeiWithDaemon_;
-  std::wstring resolution_;
-  std::wstring enclosureColor_;
-  std::wstring deviceColor_;
+  const SimulatedDeviceProperties props_;  // as registered, never changed
   DeviceInfo info_;
   AppManagerEx apps_;
   std::atomic<bool> failCalls_;

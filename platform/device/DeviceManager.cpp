@@ -1,6 +1,6 @@
 #include "device/DeviceManager.h"
 
-#include <algorithm>
+#include <vector>
 
 namespace VxK2Corvane {
 
@@ -22,20 +22,12 @@ DeviceData* DeviceManager::FindDevice(const std::wstring& deviceId) {
   return FindLocked(deviceId);
 }
 
-std::vector<std::wstring> DeviceManager::GetDeviceIds() {
-  ostrel_platform::MutexLock g(mutex_);
-  std::vector<std::wstring> ids;
-  for (DeviceData* d : connected_) ids.push_back(d->GetDeviceId());
-  return ids;
-}
-
 DeviceData* DeviceManager::RegisterSimulatedDevice(const SimulatedDeviceProperties& props) {
   auto device = std::make_unique<DeviceData>(props);
   DeviceData* raw = device.get();
   ostrel_platform::MutexLock g(mutex_);
-  connected_.erase(std::remove_if(connected_.begin(), connected_.end(),
-                                  [&](DeviceData* d) { return d->GetDeviceId() == props.deviceId; }),
-                   connected_.end());
+  // At most one connected device has the id.
+  if (DeviceData* old = FindLocked(props.deviceId)) std::erase(connected_, old);
   all_.push_back(std::move(device));
   connected_.push_back(raw);
   return raw;
@@ -43,10 +35,9 @@ DeviceData* DeviceManager::RegisterSimulatedDevice(const SimulatedDeviceProperti
 
 bool DeviceManager::RemoveDevice(const std::wstring& deviceId) {
   ostrel_platform::MutexLock g(mutex_);
-  auto it = std::find_if(connected_.begin(), connected_.end(),
-                         [&](DeviceData* d) { return d->GetDeviceId() == deviceId; });
-  if (it == connected_.end()) return false;
-  connected_.erase(it);  // the object itself stays in all_
+  DeviceData* d = FindLocked(deviceId);
+  if (!d) return false;
+  std::erase(connected_, d);  // the object itself stays in all_
   return true;
 }
 

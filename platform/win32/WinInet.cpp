@@ -55,13 +55,6 @@ BOOL Succeed() {
   return TRUE;
 }
 
-// The process links curl once; this runs before the first transfer and is
-// itself thread-safe (a function-local static).
-void EnsureCurl() {
-  static const CURLcode init = curl_global_init(CURL_GLOBAL_DEFAULT);
-  (void)init;
-}
-
 long long PositiveSetting(const wchar_t* key, long long fallback) {
   long long v = ostrel_platform::GetSettingInt(key, fallback);
   return v > 0 ? v : fallback;
@@ -645,7 +638,7 @@ std::string CookieLines(bool* any) {
 BOOL Send(Request& r, std::string body, const Headers& extra) REQUIRES(r.mutex) {
   r.transfer.reset();
   r.writing = false;
-  EnsureCurl();
+  ostrel_platform::EnsureCurlGlobal();
   const Connection& conn = *r.connection;
   if (!IsValidHost(conn.host)) return Fail(ERROR_INTERNET_INVALID_URL);
 
@@ -784,7 +777,7 @@ HINTERNET InternetOpenW(LPCWSTR agent, DWORD accessType, LPCWSTR proxy, LPCWSTR 
     }
     s->bypass = bypass;
   }
-  EnsureCurl();
+  ostrel_platform::EnsureCurlGlobal();
   HINTERNET h = Handles().Add(std::move(s));
   Succeed();
   return h;
@@ -1101,6 +1094,12 @@ BOOL InternetGetCookieW(LPCWSTR url, LPCWSTR cookieName, LPWSTR cookieData, LPDW
 }
 
 namespace ostrel_platform {
+
+void EnsureCurlGlobal() {
+  // A function-local static: thread-safe, and run once for the process.
+  static const CURLcode init = curl_global_init(CURL_GLOBAL_DEFAULT);
+  (void)init;
+}
 
 bool WinInetConnectInfo(HINTERNET connect, WinInetConnectRecord* out) {
   DWORD error = ERROR_SUCCESS;

@@ -195,6 +195,11 @@ BOOL InternetGetCookieW(LPCWSTR url, LPCWSTR cookieName, LPWSTR cookieData, LPDW
 
 namespace ostrel_platform {
 
+// The process's one curl_global_init, run on the first call only. The HTTP
+// functions above call it before their first transfer; a library with curl
+// handles of its own calls it when loaded, before the host starts threads.
+void EnsureCurlGlobal();
+
 // Records of what callers asked of this layer, for tests of its callers.
 struct WinInetConnectRecord {
   std::wstring serverName;
