@@ -7,7 +7,3 @@ BaseCSLock::BaseCSLock(const BaseCSLock&) { InitializeCriticalSection(&m_cs); }
 BaseCSLock& BaseCSLock::operator=(const BaseCSLock&) { return *this; }
 
 BaseCSLock::~BaseCSLock() { DeleteCriticalSection(&m_cs); }
-
-void BaseCSLock::Lock() { EnterCriticalSection(&m_cs); }
-
-void BaseCSLock::Unlock() { LeaveCriticalSection(&m_cs); }

@@ -1,5 +1,5 @@
 // A base that gives a class one critical section. The class enters and
-// leaves m_cs directly (EnterCriticalSection(&m_cs)) or with Lock/Unlock.
+// leaves m_cs directly (EnterCriticalSection(&m_cs)).
 // A copy gets a critical section of its own.
 #pragma once
 
@@ -11,9 +11,6 @@ class BaseCSLock {
   BaseCSLock(const BaseCSLock&);
   BaseCSLock& operator=(const BaseCSLock&);
   virtual ~BaseCSLock();
-
-  void Lock();
-  void Unlock();
 
   CRITICAL_SECTION m_cs;
 };

@@ -1,16 +1,14 @@
 #include "framework/CConfig.h"
 
-#include <fstream>
-#include <iterator>
+#include <vector>
 
 #include "common/CCodeOperation.h"
-#include "common/CFileOperation.h"
 #include "framework/IniText.h"
 #include "win32/Settings.h"
 
 namespace {
 
-constexpr size_t kMaxSettingsFileBytes = 4u << 20;
+constexpr long long kMaxSettingsFileBytes = 4u << 20;
 
 struct WideMember {
   const wchar_t* name;
@@ -44,16 +42,10 @@ CConfig* CConfig::GetInstance() {
 
 bool CConfig::Load(const std::wstring& path) {
   using ostrel_framework::IniText;
-  std::ifstream in(CFileOperation::ToNativePath(path), std::ios::binary);
-  if (!in) return false;
-  std::string bytes;
-  char chunk[4096];
-  while (in.read(chunk, sizeof(chunk)) || in.gcount() > 0) {
-    bytes.append(chunk, static_cast<size_t>(in.gcount()));
-    if (bytes.size() > kMaxSettingsFileBytes) return false;
-  }
-  if (in.bad()) return false;
-  for (const auto& section : IniText::Parse(CCodeOperation::UTF_8ToUnicode(bytes))) {
+  std::vector<ostrel_framework::IniSection> sections;
+  if (IniText::ReadFile(path, kMaxSettingsFileBytes, sections) != IniText::FileResult::kRead)
+    return false;
+  for (const auto& section : sections) {
     if (IniText::SameName(section.name, L"Config")) {
       for (const auto& [key, value] : section.entries) {
         if (IniText::SameName(key, L"channelId")) {

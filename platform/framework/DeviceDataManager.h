@@ -17,13 +17,10 @@ class DeviceDataManager {
  public:
   // A copy of the record; a default record (empty id, state 0) when unknown.
   ZelDeviceItem FindDeviceItem(const std::wstring& deviceId);
-  bool HasDeviceItem(const std::wstring& deviceId);
 
   // Adds the record or replaces the one with the same deviceId.
   void AddDeviceItem(const ZelDeviceItem& item);
-  void SetDeviceState(const std::wstring& deviceId, int32_t state);
   void RemoveDeviceItem(const std::wstring& deviceId);
-  void Clear();
 
  private:
   ostrel_platform::Mutex mutex_;

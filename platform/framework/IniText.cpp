@@ -2,6 +2,9 @@
 
 #include <cwchar>
 
+#include "common/CCodeOperation.h"
+#include "common/CFileOperation.h"
+
 namespace ostrel_framework {
 namespace {
 
@@ -38,6 +41,19 @@ std::vector<IniSection> IniText::Parse(std::wstring_view text) {
     out.back().entries.emplace_back(std::wstring(key), std::wstring(Trim(line.substr(eq + 1))));
   }
   return out;
+}
+
+IniText::FileResult IniText::ReadFile(const std::wstring& path, long long maxBytes,
+                                      std::vector<IniSection>& sections) {
+  const long long size = CFileOperation::GetFileSizeW(path);
+  if (size < 0) return FileResult::kMissing;
+  if (size > maxBytes) return FileResult::kFailed;
+  const std::string bytes = CFileOperation::ReadFile(path, true);
+  // A short read (unreadable, or changed since it was measured) is no file
+  // to trust.
+  if (static_cast<long long>(bytes.size()) != size) return FileResult::kFailed;
+  sections = Parse(CCodeOperation::UTF_8ToUnicode(bytes));
+  return FileResult::kRead;
 }
 
 std::wstring IniText::Escape(std::wstring_view value) {

@@ -22,6 +22,16 @@ struct IniSection {
 class IniText {
  public:
   static std::vector<IniSection> Parse(std::wstring_view text);
+
+  enum class FileResult {
+    kRead,
+    kMissing,  // no regular file at the path
+    kFailed,   // larger than maxBytes, or not read whole
+  };
+  // Reads a UTF-8 file of at most maxBytes and parses it into sections
+  // (left untouched unless kRead).
+  static FileResult ReadFile(const std::wstring& path, long long maxBytes,
+                             std::vector<IniSection>& sections);
   // Values for a line: "\\", "\r", "\n" stand for backslash, CR and LF, and
   // "\s", "\t" for a blank or tab at either end (which Parse would trim).
   static std::wstring Escape(std::wstring_view value);

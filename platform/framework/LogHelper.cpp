@@ -22,11 +22,6 @@ void LogHelper::SetFolder(const std::wstring& folder) {
   folder_ = std::move(native);
 }
 
-std::wstring LogHelper::GetFolder() {
-  ostrel_platform::MutexLock g(mutex_);
-  return CCodeOperation::UTF_8ToUnicode(folder_);
-}
-
 void LogHelper::SetLevel(int level) {
   ostrel_platform::MutexLock g(mutex_);
   level_ = level;
@@ -38,7 +33,10 @@ int LogHelper::GetLevel() {
 }
 
 void LogHelper::Write(int level, const wchar_t* format, ...) {
-  if (!format || level < GetLevel()) return;
+  if (!format) return;
+  // One lock for the check and the line: a dropped line costs no formatting.
+  ostrel_platform::MutexLock g(mutex_);
+  if (level < level_ || folder_.empty()) return;
   va_list args;
   va_start(args, format);
   std::wstring text = VFormatW(format, args);
@@ -47,11 +45,16 @@ void LogHelper::Write(int level, const wchar_t* format, ...) {
 }
 
 void LogHelper::WriteDebug(const std::wstring& text) {
-  if (GetLevel() > 0) return;
+  ostrel_platform::MutexLock g(mutex_);
+  if (level_ > 0 || folder_.empty()) return;
   WriteLine(kFileName, L"D", text);
 }
 
-void LogHelper::WriteLogx(const std::wstring& text) { WriteLine(kLogxFileName, L"X", text); }
+void LogHelper::WriteLogx(const std::wstring& text) {
+  ostrel_platform::MutexLock g(mutex_);
+  if (folder_.empty()) return;
+  WriteLine(kLogxFileName, L"X", text);
+}
 
 void LogHelper::WriteLine(const char* fileName, const std::wstring& tag,
                           const std::wstring& text) {
@@ -62,9 +65,6 @@ void LogHelper::WriteLine(const char* fileName, const std::wstring& tag,
                               tag.c_str(), GetCurrentThreadId());
   std::string bytes = CCodeOperation::UnicodeToUTF_8(line + text + L"\n");
   const long long maxBytes = ostrel_platform::GetSettingInt(L"Log.MaxBytes", 10ll << 20);
-
-  ostrel_platform::MutexLock g(mutex_);
-  if (folder_.empty()) return;
   const std::string path = folder_ + fileName;
   std::error_code ec;
   auto size = std::filesystem::file_size(path, ec);

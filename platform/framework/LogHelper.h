@@ -19,7 +19,6 @@ class LogHelper {
 
   // The folder must exist; an empty text turns logging off.
   void SetFolder(const std::wstring& folder);
-  std::wstring GetFolder();
   // Lines of a level below this one are dropped (0 keeps progress and
   // failures; WriteDebug writes only at 0 or below). Default 0.
   void SetLevel(int level);
@@ -35,7 +34,9 @@ class LogHelper {
 
  private:
   LogHelper() = default;
-  void WriteLine(const char* fileName, const std::wstring& tag, const std::wstring& text);
+  // The caller holds mutex_ and has seen folder_ set.
+  void WriteLine(const char* fileName, const std::wstring& tag, const std::wstring& text)
+      REQUIRES(mutex_);
 
   ostrel_platform::Mutex mutex_;           // also serialises every file write
   std::string folder_ GUARDED_BY(mutex_);  // UTF-8, ends with '/', empty = off

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cwchar>
-#include <filesystem>
+#include <vector>
 
 #include "common/CCodeOperation.h"
 #include "common/CFileOperation.h"
@@ -33,30 +33,23 @@ ReadWriteConfig* ReadWriteConfig::GetInstance() {
 
 bool ReadWriteConfig::SetFilePath(const std::wstring& path) {
   using ostrel_framework::IniText;
+  std::vector<ostrel_framework::IniSection> sections;  // none for a new file
+  if (!path.empty() &&
+      IniText::ReadFile(path, kMaxStoreFileBytes, sections) == IniText::FileResult::kFailed)
+    return false;
   std::map<int, std::map<int, std::wstring>> data;
-  if (!path.empty() && CFileOperation::IsFileExist(path)) {
-    long long size = CFileOperation::GetFileSizeW(path);
-    if (size < 0 || size > kMaxStoreFileBytes) return false;
-    std::string bytes = CFileOperation::ReadFile(path, true);
-    if (static_cast<long long>(bytes.size()) != size) return false;
-    for (const auto& section : IniText::Parse(CCodeOperation::UTF_8ToUnicode(bytes))) {
-      int store;
-      if (!ParseInt(section.name, store)) continue;
-      for (const auto& [key, value] : section.entries) {
-        int entry;
-        if (ParseInt(key, entry)) data[store][entry] = IniText::Unescape(value);
-      }
+  for (const auto& section : sections) {
+    int store;
+    if (!ParseInt(section.name, store)) continue;
+    for (const auto& [key, value] : section.entries) {
+      int entry;
+      if (ParseInt(key, entry)) data[store][entry] = IniText::Unescape(value);
     }
   }
   ostrel_platform::MutexLock g(mutex_);
   path_ = path;
   if (!path.empty()) data_ = std::move(data);
   return true;
-}
-
-std::wstring ReadWriteConfig::GetFilePath() {
-  ostrel_platform::MutexLock g(mutex_);
-  return path_;
 }
 
 std::wstring ReadWriteConfig::ReadIni(int store, int entry) {

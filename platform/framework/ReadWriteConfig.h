@@ -22,7 +22,6 @@ class ReadWriteConfig {
   // empty); an empty path returns to memory only. False when an existing
   // file cannot be read.
   bool SetFilePath(const std::wstring& path);
-  std::wstring GetFilePath();
 
   // The entry's value, empty when absent.
   std::wstring ReadIni(int store, int entry);

@@ -1,6 +1,7 @@
 #include "framework/ThreadManager.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <thread>
 #include <vector>
@@ -12,8 +13,7 @@
 using ostrel_platform::MutexLock;
 
 struct ThreadManager::Record {
-  std::unique_ptr<BaseThread> thread;
-  std::string name;
+  std::unique_ptr<BaseThread> thread;  // its name is fixed, so readable from any thread
   std::thread th;  // set under mutex_ by Start, joined by ReapExpired
   // Guarded by the manager's mutex_ (not annotated: a record cannot name it).
   std::chrono::steady_clock::time_point retiredAt;
@@ -36,7 +36,6 @@ int ThreadManager::GetGUID() { return nextGuid_.fetch_add(1); }
 bool ThreadManager::Start(BaseThread* thread) {
   auto record = std::make_unique<Record>();
   record->thread.reset(thread);
-  record->name = thread->GetName();
   Record* r = record.get();
   ReapExpired(false);
   MutexLock g(mutex_);
@@ -45,8 +44,8 @@ bool ThreadManager::Start(BaseThread* thread) {
     // Under the lock, so Finished (which takes it) sees th set.
     r->th = std::thread(&ThreadManager::Body, this, r);
   } catch (const std::system_error& e) {
-    LogHelper::GetInstance()->Write(1, L"thread %S could not start: %S", r->name.c_str(),
-                                    e.what());
+    LogHelper::GetInstance()->Write(1, L"thread %S could not start: %S",
+                                    r->thread->GetName().c_str(), e.what());
     r->retiredAt = std::chrono::steady_clock::now();
     retired_.splice(retired_.end(), running_, std::prev(running_.end()));
     allDone_.notify_all();
@@ -59,11 +58,11 @@ void ThreadManager::Body(ThreadManager* self, Record* r) {
   try {
     r->thread->Action();
   } catch (const std::exception& e) {
-    LogHelper::GetInstance()->Write(1, L"thread %S ended by an exception: %S", r->name.c_str(),
-                                    e.what());
+    LogHelper::GetInstance()->Write(1, L"thread %S ended by an exception: %S",
+                                    r->thread->GetName().c_str(), e.what());
   } catch (...) {
     LogHelper::GetInstance()->Write(1, L"thread %S ended by an unknown exception",
-                                    r->name.c_str());
+                                    r->thread->GetName().c_str());
   }
   self->Finished(r);
 }
@@ -111,14 +110,14 @@ BaseThread* ThreadManager::GetThread(const std::string& name) {
   ReapExpired(false);
   MutexLock g(mutex_);
   for (auto it = running_.rbegin(); it != running_.rend(); ++it)
-    if ((*it)->name == name) return (*it)->thread.get();
+    if ((*it)->thread->GetName() == name) return (*it)->thread.get();
   return nullptr;
 }
 
 void ThreadManager::ExitThread(const std::string& name) {
   MutexLock g(mutex_);
   for (auto& r : running_)
-    if (r->name == name) r->thread->RequestStop();
+    if (r->thread->GetName() == name) r->thread->RequestStop();
 }
 
 bool ThreadManager::WaitAll(DWORD timeoutMs) {

@@ -117,6 +117,19 @@ void EncodeScalars(Converter& cv, const wchar_t* text, size_t n, Unmappable unma
   }
 }
 
+// "UTF-8", "UTF8" or "CP65001", in any case.
+bool IsUtf8Charset(const char* charset) {
+  if (charset == nullptr) return false;
+  return strcasecmp(charset, "UTF-8") == 0 || strcasecmp(charset, "UTF8") == 0 ||
+         strcasecmp(charset, "CP65001") == 0;
+}
+
+// The charset name of a code page number: 65001 is "UTF-8", n is "CPn".
+std::string CodePageCharset(long long codePage) {
+  if (codePage == 65001) return "UTF-8";
+  return "CP" + std::to_string(codePage);
+}
+
 }  // namespace
 
 std::wstring Utf8ToWide(std::string_view in) {
@@ -176,17 +189,6 @@ std::string WideToUtf8(std::wstring_view text) {
   out.reserve(text.size());
   for (wchar_t w : text) AppendUtf8(out, static_cast<uint32_t>(w));
   return out;
-}
-
-bool IsUtf8Charset(const char* charset) {
-  if (charset == nullptr) return false;
-  return strcasecmp(charset, "UTF-8") == 0 || strcasecmp(charset, "UTF8") == 0 ||
-         strcasecmp(charset, "CP65001") == 0;
-}
-
-std::string CodePageCharset(long long codePage) {
-  if (codePage == 65001) return "UTF-8";
-  return "CP" + std::to_string(codePage);
 }
 
 std::optional<std::wstring> TryDecodeText(std::string_view bytes, const char* charset) {

@@ -20,11 +20,6 @@ namespace ostrel_platform {
 std::wstring Utf8ToWide(std::string_view bytes);
 std::string WideToUtf8(std::wstring_view text);
 
-// "UTF-8", "UTF8" or "CP65001", in any case.
-bool IsUtf8Charset(const char* charset);
-// The charset name of a code page number: 65001 is "UTF-8", n is "CPn".
-std::string CodePageCharset(long long codePage);
-
 // What a wide character the target code page cannot hold (or a value that
 // is no Unicode scalar) becomes.
 enum class Unmappable {

@@ -54,7 +54,7 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size) {
     if (path.size() >= (1u << 20)) return 0;
     path.resize(path.size() * 2);
   }
-  std::wstring wide = ostrel_platform::DecodeText(path, "UTF-8");
+  std::wstring wide = ostrel_platform::Utf8ToWide(path);
   if (wide.size() + 1 > size) {
     wide.copy(fileName, size - 1);
     fileName[size - 1] = 0;

@@ -14,7 +14,6 @@
 // so a stale handle fails instead of reaching another object.
 #pragma once
 
-#include <cstddef>
 #include <mutex>
 
 #include "win32/WinTypes.h"

@@ -30,8 +30,6 @@
 #define SCOPED_CAPABILITY OSTREL_THREAD_ATTRIBUTE(scoped_lockable)
 // The member is read and written only with the lock held.
 #define GUARDED_BY(x) OSTREL_THREAD_ATTRIBUTE(guarded_by(x))
-// What the pointer points to is touched only with the lock held.
-#define PT_GUARDED_BY(x) OSTREL_THREAD_ATTRIBUTE(pt_guarded_by(x))
 // The caller holds the locks.
 #define REQUIRES(...) OSTREL_THREAD_ATTRIBUTE(requires_capability(__VA_ARGS__))
 // The caller does not hold the locks (the function takes them).
@@ -39,10 +37,6 @@
 // The function takes / gives back the locks (no argument: the object itself).
 #define ACQUIRE(...) OSTREL_THREAD_ATTRIBUTE(acquire_capability(__VA_ARGS__))
 #define RELEASE(...) OSTREL_THREAD_ATTRIBUTE(release_capability(__VA_ARGS__))
-// The function takes the lock when it returns the first argument.
-#define TRY_ACQUIRE(...) OSTREL_THREAD_ATTRIBUTE(try_acquire_capability(__VA_ARGS__))
-// Turns the checking off for one function; say next to it why.
-#define NO_THREAD_SAFETY_ANALYSIS OSTREL_THREAD_ATTRIBUTE(no_thread_safety_analysis)
 
 namespace ostrel_platform {
 
@@ -55,7 +49,6 @@ class CAPABILITY("mutex") Mutex {
 
   void lock() ACQUIRE() { mutex_.lock(); }
   void unlock() RELEASE() { mutex_.unlock(); }
-  bool try_lock() TRY_ACQUIRE(true) { return mutex_.try_lock(); }
 
  private:
   friend class MutexLock;

@@ -27,9 +27,16 @@ struct Conversion {
   int width = -1;
   int precision = -1;
   Length length = Length::kNone;
-  bool narrowHint = false;  // 'h' on strings and characters
-  bool wideHint = false;    // 'l' or 'w' on strings and characters
 };
+
+// Bare "%s"/"%c" take the format's own character type and "%S"/"%C" the
+// other one; 'h' (or "hh") asks for narrow and 'l' or 'w' for wide in both.
+template <typename CharT>
+bool WideArgument(CharT conv, const Conversion& s) {
+  if (s.length == Length::kShort || s.length == Length::kChar) return false;
+  if (s.length == Length::kLong || s.length == Length::kWide) return true;
+  return (conv == 's' || conv == 'c') == (sizeof(CharT) == sizeof(wchar_t));
+}
 
 std::string NumberFormat(const Conversion& s, const char* length, char conv) {
   std::string f = "%" + s.flags;
@@ -42,8 +49,11 @@ std::string NumberFormat(const Conversion& s, const char* length, char conv) {
 
 template <typename... T>
 std::string Snprintf(const std::string& format, T... value) {
-  int n = std::snprintf(nullptr, 0, format.c_str(), value...);
+  // Almost every number fits here; only wide fields take a second pass.
+  char buf[128];
+  int n = std::snprintf(buf, sizeof buf, format.c_str(), value...);
   if (n <= 0) return std::string();
+  if (static_cast<size_t>(n) < sizeof buf) return std::string(buf, static_cast<size_t>(n));
   std::string out(static_cast<size_t>(n) + 1, '\0');
   std::snprintf(out.data(), out.size(), format.c_str(), value...);
   out.resize(static_cast<size_t>(n));
@@ -134,11 +144,9 @@ int ReadNumber(const CharT*& p) {
   return static_cast<int>(n);
 }
 
-// The formatting engine for both character types. wideFormat decides what the
-// bare "%s"/"%c" take: the output's own character type.
+// The formatting engine for both character types.
 template <typename CharT>
 std::basic_string<CharT> FormatCore(const CharT* fmt, Args* a) {
-  constexpr bool kWide = sizeof(CharT) == sizeof(wchar_t);
   std::basic_string<CharT> out;
   const CharT* p = fmt;
   while (*p) {
@@ -182,7 +190,6 @@ std::basic_string<CharT> FormatCore(const CharT* fmt, Args* a) {
     // Length modifiers, the original's and C99's.
     if (*p == 'h') {
       ++p;
-      s.narrowHint = true;
       s.length = Length::kShort;
       if (*p == 'h') {
         ++p;
@@ -190,16 +197,13 @@ std::basic_string<CharT> FormatCore(const CharT* fmt, Args* a) {
       }
     } else if (*p == 'l') {
       ++p;
-      s.wideHint = true;
       s.length = Length::kLong;
       if (*p == 'l') {
         ++p;
-        s.wideHint = false;
         s.length = Length::kLongLong;
       }
     } else if (*p == 'w') {
       ++p;
-      s.wideHint = true;
       s.length = Length::kWide;
     } else if (*p == 'L') {
       ++p;
@@ -216,7 +220,8 @@ std::basic_string<CharT> FormatCore(const CharT* fmt, Args* a) {
         s.length = Length::kLongLong;
       } else if (p[1] == '3' && p[2] == '2') {
         p += 3;
-        s.length = Length::kLong;
+        // An int is 32 bits already; unlike 'l', "I32" picks no string width.
+        s.length = Length::kNone;
       } else {
         ++p;
         s.length = Length::kSize;
@@ -252,11 +257,7 @@ std::basic_string<CharT> FormatCore(const CharT* fmt, Args* a) {
         break;
       case 's':
       case 'S': {
-        // Bare "%s" takes the format's own width, "%S" the other one.
-        bool wideArg = (conv == 's') == kWide;
-        if (s.narrowHint) wideArg = false;
-        if (s.wideHint) wideArg = true;
-        if (wideArg)
+        if (WideArgument(conv, s))
           AppendString(out, va_arg(a->ap, const wchar_t*), s);
         else
           AppendString(out, va_arg(a->ap, const char*), s);
@@ -264,10 +265,7 @@ std::basic_string<CharT> FormatCore(const CharT* fmt, Args* a) {
       }
       case 'c':
       case 'C': {
-        bool wideArg = (conv == 'c') == kWide;
-        if (s.narrowHint) wideArg = false;
-        if (s.wideHint) wideArg = true;
-        if (wideArg) {
+        if (WideArgument(conv, s)) {
           wchar_t c[2] = {static_cast<wchar_t>(va_arg(a->ap, wint_t)), 0};
           std::wstring_view v(c, 1);
           AppendPadded(out, ToOut(v, CharT()), s);
@@ -296,20 +294,14 @@ std::basic_string<CharT> FormatCore(const CharT* fmt, Args* a) {
   return out;
 }
 
-std::wstring WideText(const wchar_t* fmt, va_list ap) {
-  if (!fmt) return std::wstring();
+// The whole text; empty for a null format. Reads a copy of ap, so the
+// caller's list is untouched.
+template <typename CharT>
+std::basic_string<CharT> FormatText(const CharT* fmt, va_list ap) {
+  if (!fmt) return std::basic_string<CharT>();
   Args a;
   va_copy(a.ap, ap);
-  std::wstring s = FormatCore(fmt, &a);
-  va_end(a.ap);
-  return s;
-}
-
-std::string NarrowText(const char* fmt, va_list ap) {
-  if (!fmt) return std::string();
-  Args a;
-  va_copy(a.ap, ap);
-  std::string s = FormatCore(fmt, &a);
+  std::basic_string<CharT> s = FormatCore(fmt, &a);
   va_end(a.ap);
   return s;
 }
@@ -321,11 +313,23 @@ int CopyOut(CharT* buffer, const std::basic_string<CharT>& text, size_t n) {
   return static_cast<int>(n);
 }
 
+// vswprintf_s and vsprintf_s: the whole text, or an empty buffer and -1.
+template <typename CharT>
+int FormatWhole(CharT* buffer, size_t size, const CharT* format, va_list args) {
+  if (!buffer || size == 0) return -1;
+  std::basic_string<CharT> text = FormatText(format, args);
+  if (!format || text.size() + 1 > size) {
+    buffer[0] = 0;
+    return -1;
+  }
+  return CopyOut(buffer, text, text.size());
+}
+
 }  // namespace
 
 int wvsprintfW(LPWSTR out, LPCWSTR format, va_list args) {
   if (!out) return 0;
-  std::wstring text = WideText(format, args);
+  std::wstring text = FormatText(format, args);
   return CopyOut(out, text, std::min(text.size(), kWsprintfMaxChars - 1));
 }
 
@@ -339,7 +343,7 @@ int wsprintfW(LPWSTR out, LPCWSTR format, ...) {
 
 int _vscwprintf(const wchar_t* format, va_list args) {
   if (!format) return -1;
-  return static_cast<int>(WideText(format, args).size());
+  return static_cast<int>(FormatText(format, args).size());
 }
 
 int _vsnwprintf_s(wchar_t* buffer, size_t size, size_t count, const wchar_t* format,
@@ -349,14 +353,10 @@ int _vsnwprintf_s(wchar_t* buffer, size_t size, size_t count, const wchar_t* for
     buffer[0] = 0;
     return -1;
   }
-  std::wstring text = WideText(format, args);
-  if (count == _TRUNCATE) {
-    size_t n = std::min(text.size(), size - 1);
-    CopyOut(buffer, text, n);
-    return n < text.size() ? -1 : static_cast<int>(n);
-  }
-  if (count < size) {
-    size_t n = std::min(text.size(), count);
+  std::wstring text = FormatText(format, args);
+  if (count == _TRUNCATE || count < size) {
+    // _TRUNCATE is the largest size_t, so either way the cut is the smaller limit.
+    size_t n = std::min({text.size(), count, size - 1});
     CopyOut(buffer, text, n);
     return n < text.size() ? -1 : static_cast<int>(n);
   }
@@ -368,13 +368,7 @@ int _vsnwprintf_s(wchar_t* buffer, size_t size, size_t count, const wchar_t* for
 }
 
 int vswprintf_s(wchar_t* buffer, size_t size, const wchar_t* format, va_list args) {
-  if (!buffer || size == 0) return -1;
-  std::wstring text = WideText(format, args);
-  if (!format || text.size() + 1 > size) {
-    buffer[0] = 0;
-    return -1;
-  }
-  return CopyOut(buffer, text, text.size());
+  return FormatWhole(buffer, size, format, args);
 }
 
 int swprintf_s(wchar_t* buffer, size_t size, const wchar_t* format, ...) {
@@ -386,13 +380,7 @@ int swprintf_s(wchar_t* buffer, size_t size, const wchar_t* format, ...) {
 }
 
 int vsprintf_s(char* buffer, size_t size, const char* format, va_list args) {
-  if (!buffer || size == 0) return -1;
-  std::string text = NarrowText(format, args);
-  if (!format || text.size() + 1 > size) {
-    buffer[0] = 0;
-    return -1;
-  }
-  return CopyOut(buffer, text, text.size());
+  return FormatWhole(buffer, size, format, args);
 }
 
 int sprintf_s(char* buffer, size_t size, const char* format, ...) {
@@ -404,7 +392,7 @@ int sprintf_s(char* buffer, size_t size, const char* format, ...) {
 }
 
 std::wstring VFormatW(const wchar_t* format, va_list args) {
-  std::wstring text = WideText(format, args);
+  std::wstring text = FormatText(format, args);
   if (text.size() > kWsprintfMaxChars - 1) text.resize(kWsprintfMaxChars - 1);
   return text;
 }
@@ -420,7 +408,7 @@ std::wstring FormatW(const wchar_t* format, ...) {
 std::wstring FormatWideUncut(const wchar_t* format, ...) {
   va_list args;
   va_start(args, format);
-  std::wstring text = WideText(format, args);
+  std::wstring text = FormatText(format, args);
   va_end(args);
   return text;
 }
@@ -428,7 +416,7 @@ std::wstring FormatWideUncut(const wchar_t* format, ...) {
 std::string FormatNarrow(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::string text = NarrowText(format, args);
+  std::string text = FormatText(format, args);
   va_end(args);
   return text;
 }
