@@ -535,7 +535,6 @@ struct Request {
   std::string verb;
   std::string object;
   bool http10 = false;
-  DWORD flags = 0;
 
   ostrel_platform::Mutex mutex;  // one call at a time per request
   Headers headers GUARDED_BY(mutex);
@@ -622,16 +621,17 @@ Registry& Handles() {
   return registry;
 }
 
-std::string CookieLines(bool* any) {
+// One Netscape cookie-file line per stored cookie: host only (no
+// subdomains), session cookie.
+std::vector<std::string> CookieLines() {
   MutexLock lock(g_cookieMutex);
-  *any = !g_cookies.empty();
-  std::string all;
+  std::vector<std::string> lines;
   for (const auto& c : g_cookies) {
-    // Netscape cookie-file line: host only (no subdomains), session cookie.
-    all += Narrow(c.host) + "\tFALSE\t" + Narrow(c.path) + "\t" + (c.secure ? "TRUE" : "FALSE") +
-           "\t0\t" + Narrow(c.name) + "\t" + Narrow(c.value) + "\n";
+    lines.push_back(Narrow(c.host) + "\tFALSE\t" + Narrow(c.path) + "\t" +
+                    (c.secure ? "TRUE" : "FALSE") + "\t0\t" + Narrow(c.name) + "\t" +
+                    Narrow(c.value));
   }
-  return all;
+  return lines;
 }
 
 // Builds and sends one exchange for the request.
@@ -646,7 +646,7 @@ BOOL Send(Request& r, std::string body, const Headers& extra) REQUIRES(r.mutex) 
   if (!t->ok()) return Fail(ERROR_NOT_ENOUGH_MEMORY);
   CURL* e = t->easy();
 
-  const bool secure = (r.flags & INTERNET_FLAG_SECURE) != 0;
+  const bool secure = (r.record.flags & INTERNET_FLAG_SECURE) != 0;
   const INTERNET_PORT defaultPort = secure ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT;
   const INTERNET_PORT port = conn.record.port ? conn.record.port : defaultPort;
   std::string url = secure ? "https://" : "http://";
@@ -657,7 +657,7 @@ BOOL Send(Request& r, std::string body, const Headers& extra) REQUIRES(r.mutex) 
   const bool get = r.verb == "GET";
   const bool head = r.verb == "HEAD";
   const bool hasBody = !body.empty();
-  t->SetFollowing((get || head) && !hasBody && !(r.flags & INTERNET_FLAG_NO_AUTO_REDIRECT));
+  t->SetFollowing((get || head) && !hasBody && !(r.record.flags & INTERNET_FLAG_NO_AUTO_REDIRECT));
   t->SetReceiveTimeoutMs(PositiveSetting(L"WinInet.ReceiveTimeoutMs", kDefaultReceiveTimeoutMs));
 
   // Every header the request carries is ours; curl adds only Host (and Cookie).
@@ -723,16 +723,8 @@ BOOL Send(Request& r, std::string body, const Headers& extra) REQUIRES(r.mutex) 
     curl_easy_setopt(e, CURLOPT_PASSWORD, conn.password.c_str());
     curl_easy_setopt(e, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_ANY));
   }
-  bool anyCookie = false;
-  std::string lines = CookieLines(&anyCookie);
-  if (anyCookie) {
-    size_t pos = 0;
-    while (pos < lines.size()) {
-      size_t nl = lines.find('\n', pos);
-      std::string line = lines.substr(pos, nl - pos);
-      curl_easy_setopt(e, CURLOPT_COOKIELIST, line.c_str());
-      pos = nl + 1;
-    }
+  for (const std::string& line : CookieLines()) {
+    curl_easy_setopt(e, CURLOPT_COOKIELIST, line.c_str());
   }
 
   if (!t->Start()) return Fail(ERROR_INTERNET_INTERNAL_ERROR);
@@ -742,7 +734,7 @@ BOOL Send(Request& r, std::string body, const Headers& extra) REQUIRES(r.mutex) 
   if (!tr.headersDone()) {
     return Fail(tr.error() != ERROR_SUCCESS ? tr.error() : ERROR_HTTP_INVALID_SERVER_RESPONSE);
   }
-  if (!tr.following() && !(r.flags & INTERNET_FLAG_NO_AUTO_REDIRECT) &&
+  if (!tr.following() && !(r.record.flags & INTERNET_FLAG_NO_AUTO_REDIRECT) &&
       IsRedirectStatus(tr.status()) && tr.finalHasLocation()) {
     // The answer stays readable: the caller may take the redirect page.
     return Fail(ERROR_HTTP_REDIRECT_NEEDS_CONFIRMATION);
@@ -847,7 +839,6 @@ HINTERNET HttpOpenRequestW(HINTERNET connect, LPCWSTR verb, LPCWSTR objectName, 
   if (!IsToken(r->verb)) return FailHandle(ERROR_INVALID_PARAMETER);
   r->object = Narrow(r->record.objectName);
   r->http10 = r->record.version == L"HTTP/1.0";
-  r->flags = flags;
 
   Headers initial;
   if (!accept.empty()) {
