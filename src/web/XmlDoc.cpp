@@ -76,6 +76,7 @@ bool NestsDeeperThan(const char* p, int cap) {
       ++p;
       --depth;
     } else if (*p == '?') {
+      ++p;  // the parser looks for "?>" after the '?', so "<?>" does not end here
       if (!skipPast("?>")) return false;
     } else if (*p == '!') {
       if (p[1] == '-' && p[2] == '-') {
