@@ -55,12 +55,26 @@ TEST(XmlDocTest, LoadsWithAndWithoutRootAndRefusesMalformedText) {
   }
 }
 
-TEST(XmlDocTest, DeepOpenTagsWithoutClosesAreRefusedBeforeParsing) {
-  std::string text;
-  for (int i = 0; i < 200000; ++i) text += "<a x='1'>";
-  XmlDoc doc;
-  EXPECT_FALSE(doc.Load(text));
-  EXPECT_FALSE(doc.Root());
+// Deep enough that a parse would overflow the stack: each text hides the
+// deep part from a careless scan.
+TEST(XmlDocTest, DeepNestingIsRefusedBeforeParsing) {
+  std::string open;
+  for (int i = 0; i < 100000; ++i) open += "<a x='1'>";
+  const std::string deep = Nested(100000);
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"opens without closes", open},
+      {"balanced", deep},
+      {"instruction ending in a comment", "<?><!-- ?>" + deep + "-->"},
+      {"quote in an attribute name", "<r a\"b='x'>" + deep + "</r>"},
+      {"self-closing look-alike in a value", "<r v='/>'>" + open},
+      {"doctype with brackets", "<!DOCTYPE r [<!x [ ] >]>" + deep},
+  };
+  for (const auto& [name, text] : cases) {
+    SCOPED_TRACE(name);
+    XmlDoc doc;
+    EXPECT_FALSE(doc.Load(text));
+    EXPECT_FALSE(doc.Root());
+  }
 }
 
 TEST(XmlDocTest, ReadsChildrenAttributesTextAndCdata) {
