@@ -22,8 +22,8 @@ using namespace std::chrono_literals;
 
 ThreadManager* Threads() { return Singleton::GetThreadManager(); }
 
-// What the workers did; outlives them (the fixture waits for every worker
-// and purges the finished ones before it goes).
+// What the workers did; outlives them (the fixture waits until every worker
+// has been deleted before it goes).
 class WorkerLog {
  public:
   void Started(const std::string& name, int peeked) {
@@ -139,7 +139,6 @@ class LaunchPattern : public ::testing::Test {
   void TearDown() override {
     log.ReleaseAll();
     ASSERT_TRUE(Threads()->WaitAll(5000));
-    Threads()->PurgeRetired();
   }
 
   // A factory that makes a SampleWorker and remembers what it was given.
@@ -188,7 +187,7 @@ TEST_F(LaunchPattern, StartsANamedWorkerAndWritesItsTaskIdBack) {
 TEST_F(LaunchPattern, NullRequestIsAcceptedAndStartsNothing) {
   const Plan plan{.prefix = "SampleThread-"};
   EXPECT_TRUE(Launch::Start(static_cast<Msg*>(nullptr), plan, Factory()));
-  EXPECT_TRUE(Launch::Start(static_cast<const Msg*>(nullptr), plan, Factory()));
+  EXPECT_TRUE(Launch::Start(static_cast<const Msg*>(nullptr), {.prefix = "SampleThread-"}, Factory()));
   EXPECT_TRUE(made.empty());
   EXPECT_EQ(Threads()->RunningCount(), 0u);
 }
@@ -198,12 +197,10 @@ TEST_F(LaunchPattern, NamesByTheGb2312FormOfRequestText) {
   request.deviceId = L"\u8BBE\u5907-A";  // two GB2312 characters and ASCII
   request.keyword = L"Soft";
   EXPECT_TRUE(Launch::Start(&request,
-                            {.prefix = "ByText-", .nameBy = Launch::NameBy::RequestText,
-                             .nameText = &Msg::deviceId, .taskIdTo = &Msg::taskId},
+                            {.prefix = "ByText-", .nameBy = &Msg::deviceId, .taskIdTo = &Msg::taskId},
                             Factory()));
   EXPECT_TRUE(Launch::Start(&request,
-                            {.prefix = "ByTwo-", .nameBy = Launch::NameBy::RequestText,
-                             .nameText = &Msg::deviceId, .nameText2 = &Msg::keyword},
+                            {.prefix = "ByTwo-", .nameBy = {&Msg::deviceId, &Msg::keyword}},
                             Factory()));
   ASSERT_EQ(made.size(), 2u);
   EXPECT_EQ(made[0].name, "ByText-\xC9\xE8\xB1\xB8-A");
@@ -215,7 +212,7 @@ TEST_F(LaunchPattern, NamesByTheGb2312FormOfRequestText) {
 }
 
 TEST_F(LaunchPattern, SkipFindsTheRunningWorkerAndAnswersWithItsTaskId) {
-  const Plan plan{.prefix = "Skip-", .nameBy = Launch::NameBy::RequestText, .nameText = &Msg::deviceId,
+  const Plan plan{.prefix = "Skip-", .nameBy = &Msg::deviceId,
                   .taskIdTo = &Msg::answerTaskId, .whenRunning = Launch::WhenRunning::Skip};
   Msg request;
   request.deviceId = L"dev";
@@ -249,8 +246,7 @@ TEST_F(LaunchPattern, SkipFindsTheRunningWorkerAndAnswersWithItsTaskId) {
 }
 
 TEST_F(LaunchPattern, ReplaceStopsTheRunningWorkerOfTheName) {
-  const Plan plan{.prefix = "Replace-", .nameBy = Launch::NameBy::RequestText,
-                  .nameText = &Msg::deviceId, .taskIdTo = &Msg::taskId,
+  const Plan plan{.prefix = "Replace-", .nameBy = &Msg::deviceId, .taskIdTo = &Msg::taskId,
                   .whenRunning = Launch::WhenRunning::Replace};
   Msg first;
   first.deviceId = L"dev";
@@ -275,7 +271,7 @@ TEST_F(LaunchPattern, ReplaceStopsTheRunningWorkerOfTheName) {
 
 TEST_F(LaunchPattern, CancelStopsTheNamedWorkerAndStartsNothing) {
   const Plan plan{.prefix = "Cancel-", .taskIdTo = &Msg::taskId,
-                  .cancelCommand = &Msg::command, .cancelTaskId = &Msg::namedTaskId};
+                  .cancel = {&Msg::command, &Msg::namedTaskId}};
   Msg check;
   Msg unrelated;
   ASSERT_TRUE(Launch::Start(&check, plan, Factory()));
@@ -303,8 +299,8 @@ TEST_F(LaunchPattern, TaskIdFromTheRequest) {
   Msg request;
   request.requestId = 4242;
   EXPECT_TRUE(Launch::Start(&request,
-                            {.prefix = "FromRequest-", .taskIdFrom = Launch::TaskIdFrom::Request,
-                             .requestTaskId = &Msg::requestId, .taskIdTo = &Msg::answerTaskId},
+                            {.prefix = "FromRequest-", .taskIdFrom = &Msg::requestId,
+                             .taskIdTo = &Msg::answerTaskId},
                             Factory()));
   ASSERT_EQ(made.size(), 1u);
   EXPECT_EQ(made[0].taskId, 4242);
@@ -314,7 +310,7 @@ TEST_F(LaunchPattern, TaskIdFromTheRequest) {
 }
 
 TEST_F(LaunchPattern, NoTaskIdWithAFixedNameOrNoName) {
-  const Launch::LaunchPlan<sample::NoticeMsg> fixed{
+  const Launch::LaunchPlan<const sample::NoticeMsg> fixed{
       .prefix = "SampleFixedThread", .nameBy = Launch::NameBy::Fixed,
       .taskIdFrom = Launch::TaskIdFrom::None, .whenRunning = Launch::WhenRunning::Skip};
   auto factory = [this](const std::string& name, int id, const sample::NoticeMsg&) {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "catalogue/RankSoftsMsg.h"
-#include "core/Ostrel.h"
-#include "core/OstrelManager.h"
+#include "entry/Ostrel.h"
+#include "entry/OstrelManager.h"
 #include "framework/MessageCenter.h"
 #include "framework/Singleton.h"
 #include "framework/ThreadManager.h"
@@ -109,7 +109,6 @@ TEST_F(Entry, RequestsDuringReleaseNeverReachAHalfDestroyedDispatcher) {
   sender.join();
   EXPECT_GT(launched.load(), 0);
   EXPECT_TRUE(Singleton::GetThreadManager()->WaitAll(10000));
-  Singleton::GetThreadManager()->PurgeRetired();
 }
 
 TEST_F(Entry, ReleaseWithoutInstanceDoesNothing) {
