@@ -2,13 +2,19 @@
 // that run until the test releases them or a stop request reaches them.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <condition_variable>
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
+#include "core/BaseHandler.h"
 #include "core/Launch.h"
 #include "framework/DeviceDataManager.h"
 #include "framework/Singleton.h"
@@ -162,6 +168,23 @@ class LaunchPattern : public ::testing::Test {
 
 using Plan = Launch::LaunchPlan<sample::RequestMsg>;
 using Msg = sample::RequestMsg;
+
+// Incoherent plans do not compile: a Send-road plan with a task-id target, a
+// task id from the request without its field, a name by request text
+// without its text, a cancel command without its task id (nor a field of
+// another type or a null in their place).
+static_assert(std::is_convertible_v<int Msg::*, decltype(Plan::taskIdTo)>);
+static_assert(!std::is_convertible_v<int Msg::*, decltype(Launch::LaunchPlan<const Msg>::taskIdTo)>);
+static_assert(std::is_convertible_v<int Msg::*, Launch::TaskIdRule<Msg>>);
+static_assert(!std::is_convertible_v<std::nullptr_t, Launch::TaskIdRule<Msg>>);
+static_assert(!std::is_convertible_v<int sample::NoticeMsg::*, Launch::TaskIdRule<Msg>>);
+static_assert(std::is_convertible_v<std::wstring Msg::*, Launch::NameRule<Msg>>);
+static_assert(!std::is_convertible_v<std::nullptr_t, Launch::NameRule<Msg>>);
+static_assert(!std::is_constructible_v<Launch::NameRule<Msg>, std::wstring Msg::*, std::nullptr_t>);
+static_assert(!std::is_convertible_v<int Msg::*, Launch::NameRule<Msg>>);
+static_assert(std::is_constructible_v<Launch::CancelRule<Msg>, int Msg::*, int Msg::*>);
+static_assert(!std::is_constructible_v<Launch::CancelRule<Msg>, int Msg::*>);
+static_assert(!std::is_constructible_v<Launch::CancelRule<Msg>, int Msg::*, std::nullptr_t>);
 
 TEST_F(LaunchPattern, StartsANamedWorkerAndWritesItsTaskIdBack) {
   Msg first;
@@ -399,6 +422,54 @@ class SampleDispatcher : public BaseGetData<sample::RequestMsg>,
   WorkerLog* log_;
 };
 #pragma GCC diagnostic pop
+
+// A worker that is also a handler (as a worker waiting for the host's
+// notices is): while its factory runs, a notice from another thread does not
+// reach it; once started, notices do; it detaches before it is deleted on
+// its own thread.
+class ListeningWorker final : public SampleWorkerBase,
+                              public HandlerSet<BaseHandler<sample::NoticeMsg>, HandlerListEnd>,
+                              public virtual IAvailable {
+ public:
+  ListeningWorker(const std::string& name, int id, WorkerLog* log, std::atomic<int>* heard)
+      : SampleWorkerBase(name, id, log, nullptr), heard_(heard) {
+    m_bAvailable = true;
+  }
+  ~ListeningWorker() override { DetachAll(); }
+  bool Handle(const sample::NoticeMsg*) override {
+    ++*heard_;
+    return true;
+  }
+
+ private:
+  std::atomic<int>* heard_;
+};
+
+TEST_F(LaunchPattern, AWorkerWithHandlerBasesIsOfferedNothingWhileItIsBuilt) {
+  const std::string type = typeid(sample::NoticeMsg).name();
+  const size_t before = Singleton::GetMessageCenter()->HandlerCount(type);
+  std::atomic<int> heard{0};
+  bool sentWhileBuilt = true;
+  Msg request;
+  ASSERT_TRUE(Launch::Start(&request, {.prefix = "Listening-", .taskIdTo = &Msg::taskId},
+                            [&](const std::string& name, int id, const Msg&) {
+                              auto* w = new ListeningWorker(name, id, &log, &heard);
+                              std::thread([&] {
+                                sample::NoticeMsg notice;
+                                sentWhileBuilt = notice.Send();
+                              }).join();
+                              return w;
+                            }));
+  EXPECT_FALSE(sentWhileBuilt);
+  EXPECT_EQ(heard.load(), 0);
+  sample::NoticeMsg notice;
+  EXPECT_TRUE(notice.Send());
+  EXPECT_EQ(heard.load(), 1);
+  EXPECT_EQ(Singleton::GetMessageCenter()->HandlerCount(type), before + 1);  // the sentinel is none
+  log.ReleaseAll();
+  ASSERT_TRUE(Threads()->WaitAll(5000));
+  EXPECT_EQ(Singleton::GetMessageCenter()->HandlerCount(type), before);
+}
 
 TEST_F(LaunchPattern, BothRoadsThroughTheMessageCenter) {
   SampleDispatcher dispatcher(&log);
