@@ -12,6 +12,9 @@
 //   }
 //
 // Fields of a plan are given in declaration order (designated initializers).
+// A plan that cannot be carried out does not compile (see the rules below).
+// A worker that is a HandlerSet is made under a delivery gate, so none of its
+// handler bases is offered a message before its constructor has finished.
 // The factory returns the worker made with new; Start runs it, and from then
 // on the thread manager owns it (also when Run fails), so nothing here keeps
 // or deletes it. The factory reads the request only to copy from it: the
