@@ -13,8 +13,8 @@
 #include <string>
 
 #include "common/CCodeOperation.h"
-#include "core/Ostrel.h"
 #include "device/DeviceManager.h"
+#include "entry/Ostrel.h"
 #include "framework/CConfig.h"
 #include "framework/LogHelper.h"
 #include "framework/Singleton.h"
@@ -60,8 +60,6 @@ class ModuleHost {
   ~ModuleHost() {
     // Workers may still be sending to the window: let them finish first.
     Singleton::GetThreadManager()->WaitAll(10000);
-    // Join the finished workers now rather than after their grace period.
-    Singleton::GetThreadManager()->PurgeRetired();
     Ostrel::Release();
     VxK2Corvane::DeviceManager::GetInstance()->RemoveAllDevices();
     LogHelper::GetInstance()->SetFolder(L"");
