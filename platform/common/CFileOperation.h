@@ -45,13 +45,16 @@ class CFileOperation {
 
   // Profile files as on the original platform: "[section]" lines and
   // "key=value" lines, sections and keys matched without regard to case,
-  // spaces around names and values ignored, ";" lines are comments. The
-  // value is empty when the file, section or key is absent.
+  // spaces around names and values ignored, ";" lines are comments. A file
+  // is read as UTF-8 when it is valid UTF-8 as a whole, else in the "ANSI"
+  // code page ("Code.AnsiCodePage"). The value is empty when the file,
+  // section or key is absent.
   static std::wstring GetIniFileValue(const std::wstring& file, const std::wstring& section,
                                       const std::wstring& key);
   // Replaces the first matching key's value in place (or adds the key at the
   // end of the section, or the section at the end of the file); every other
-  // line stays as it was. Files are read and written as UTF-8.
+  // line stays as it was. The line is written in the encoding the file was
+  // read in (a new or empty file is UTF-8), so a file never mixes encodings.
   static bool SetIniFileValue(const std::wstring& file, const std::wstring& section,
                               const std::wstring& key, const std::wstring& value);
 

@@ -27,7 +27,7 @@ std::vector<IniSection> IniText::Parse(std::wstring_view text) {
     size_t end = text.find(L'\n');
     std::wstring_view line = Trim(text.substr(0, end));
     text = end == std::wstring_view::npos ? std::wstring_view() : text.substr(end + 1);
-    if (line.empty() || line.front() == L';' || line.front() == L'#') continue;
+    if (line.empty() || line.front() == L';') continue;
     if (line.front() == L'[') {
       size_t close = line.find(L']');
       if (close == std::wstring_view::npos) continue;

@@ -4,7 +4,8 @@
 // Lines end with LF (a CR before it is dropped); names and values are trimmed
 // of blanks; "[name]" opens a section (text after "]" is ignored); "key=value"
 // lines belong to the last section ("" before any); lines starting with ";"
-// or "#", and lines that are neither, are skipped.
+// (the one comment mark, as in the common library's profile files), and
+// lines that are neither, are skipped.
 #pragma once
 
 #include <string>

@@ -192,6 +192,13 @@ std::string WideToUtf8(std::wstring_view text) {
   return out;
 }
 
+bool IsValidUtf8(std::string_view bytes) {
+  for (unsigned char c : bytes)
+    // Each ill-formed part decodes to U+FFFD, whose bytes differ from it.
+    if (c >= 0x80) return WideToUtf8(Utf8ToWide(bytes)) == bytes;
+  return true;
+}
+
 std::optional<std::wstring> TryDecodeText(std::string_view bytes, const char* charset) {
   if (bytes.empty()) return std::wstring();
   if (charset == nullptr) return std::nullopt;

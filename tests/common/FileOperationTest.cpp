@@ -70,6 +70,39 @@ TEST(Ini, LookupIgnoresCaseAndSetKeepsOtherLines) {
   EXPECT_EQ(dir.read("a.ini"), before);
 }
 
+// A file that is valid UTF-8 as a whole is read as UTF-8, any other in the
+// "ANSI" code page; a line written back uses the file's encoding.
+TEST(Ini, EncodingIsTheFilesOwn) {
+  struct Case {
+    const char* what;
+    std::string file;   // [S] with k=<the value below>
+    std::string added;  // bytes of "n=\u4E2D" as written back
+  } cases[] = {
+      {"UTF-8", "[S]\nk=\xE4\xB8\xAD\xE6\x96\x87\n", "n=\xE4\xB8\xAD"},
+      {"UTF-8 with BOM", "\xEF\xBB\xBF[S]\nk=\xE4\xB8\xAD\xE6\x96\x87\n", "n=\xE4\xB8\xAD"},
+      {"code page 936", "[S]\nk=\xD6\xD0\xCE\xC4\n", "n=\xD6\xD0"},
+      // One invalid byte anywhere makes the whole file code page 936.
+      {"936 text after valid UTF-8 lines", "[A]\nx=\xE4\xB8\xAD\n[S]\nk=\xD6\xD0\xCE\xC4\n",
+       "n=\xD6\xD0"},
+  };
+  for (const Case& c : cases) {
+    ostrel_test::TempDir dir;
+    ASSERT_TRUE(dir.write("h.ini", c.file));
+    const std::wstring ini = dir.file(L"h.ini");
+    EXPECT_EQ(CFileOperation::GetIniFileValue(ini, L"S", L"k"), L"\u4E2D\u6587") << c.what;
+    ASSERT_TRUE(CFileOperation::SetIniFileValue(ini, L"S", L"n", L"\u4E2D")) << c.what;
+    const std::string after = dir.read("h.ini");
+    EXPECT_EQ(after, c.file + c.added + "\n") << c.what;
+    EXPECT_EQ(CFileOperation::GetIniFileValue(ini, L"S", L"n"), L"\u4E2D") << c.what;
+    EXPECT_EQ(CFileOperation::GetIniFileValue(ini, L"S", L"k"), L"\u4E2D\u6587") << c.what;
+  }
+  // The "ANSI" code page is the setting's.
+  ScopedSetting cp(L"Code.AnsiCodePage", L"1252");
+  ostrel_test::TempDir dir;
+  ASSERT_TRUE(dir.write("h.ini", "[S]\nk=caf\xE9\n"));
+  EXPECT_EQ(CFileOperation::GetIniFileValue(dir.file(L"h.ini"), L"S", L"k"), L"caf\u00E9");
+}
+
 TEST(Ini, ConcurrentWritersLoseNoKey) {
   ostrel_test::TempDir dir;
   const std::wstring ini = dir.file(L"c.ini");

@@ -150,6 +150,18 @@ TEST(CConfigTest, ReadsAndWritesFromManyThreads) {
   EXPECT_EQ(torn.load(), 0);
 }
 
+// ";" is the one comment mark, as in the profile files: a "#" line is an
+// ordinary line.
+TEST(CConfigTest, OnlySemicolonStartsAComment) {
+  TempDir dir;
+  ASSERT_TRUE(dir.write("host.ini", "[Settings]\n; Test.Config.A=1\n#Test.Config.B=2\n"));
+  CConfig c;
+  ASSERT_TRUE(c.Load(dir.file(L"host.ini")));
+  EXPECT_EQ(ostrel_platform::GetSetting(L"Test.Config.A", L"none"), L"none");
+  EXPECT_EQ(ostrel_platform::GetSetting(L"#Test.Config.B", L"none"), L"2");
+  ostrel_platform::RemoveSetting(L"#Test.Config.B");
+}
+
 TEST(ReadWriteConfigTest, RoundTripAcrossANewInstance) {
   TempDir dir;
   const std::wstring path = dir.file(L"store.ini");
