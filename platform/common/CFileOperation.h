@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <string>
 
+#include "common/SafeFileName.h"
+
 class CFileOperation {
  public:
   static bool IsFileExist(const std::wstring& path);  // a regular file
@@ -17,6 +19,11 @@ class CFileOperation {
   // dir + name with one separator between (the dir's own style, "/" when it
   // has none).
   static std::wstring MakeFilePath(const std::wstring& dir, const std::wstring& name);
+  // The join for names from outside (web answers, links, archives): the name
+  // is one checked component, so the result stays directly inside dir.
+  static std::wstring Join(const std::wstring& dir, const SafeFileName& name) {
+    return MakeFilePath(dir, name.value());
+  }
   static bool DeleteFileW(const std::wstring& path);  // true when no file is left
   // Both remove the folder with everything in it; true when nothing is left.
   static bool DeleteDir(const std::wstring& path);
