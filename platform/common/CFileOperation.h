@@ -65,16 +65,21 @@ class CFileOperation {
   static bool SetIniFileValue(const std::wstring& file, const std::wstring& section,
                               const std::wstring& key, const std::wstring& value);
 
-  // Unpacks the archive under `folder` (created when missing). Every entry is
-  // checked before anything is written: an absolute name, a ".." component,
-  // a symbolic link, an encrypted entry without password, or an entry larger
-  // than "Zip.MaxEntryBytes" (default 512 MiB) or a total over
-  // "Zip.MaxTotalBytes" (default 2 GiB) refuses the whole archive and
-  // nothing is written. password: for encrypted entries (empty = none).
+  // Unpacks the archive under `folder` (created when missing), whole or not
+  // at all. Every entry is checked before anything is written: an absolute
+  // name, a ".." component, a symbolic link, an encrypted entry without
+  // password, an entry larger than "Zip.MaxEntryBytes" (default 512 MiB), a
+  // total over "Zip.MaxTotalBytes" (default 2 GiB), more entries than
+  // "Zip.MaxEntries" (default 65535), a name that is both a file and a folder
+  // of the archive, or an entry that would land through (or over) a symbolic
+  // link in the folder or meet a file where it needs a folder (or the other
+  // way round) refuses the whole archive and nothing is written. A failure
+  // after that (a corrupt entry, a failed rename) undoes the call: every file
+  // an entry replaced is put back, and the files and folders it created are
+  // removed. password: for encrypted entries (empty = none).
   // overwrite false keeps files that exist. subFolder: only entries under
   // this folder of the archive, unpacked relative to it (empty = all).
   // junkPaths: entries are written by file name alone into `folder`.
-  // Each file is written through a temporary file and rename.
   static bool UnZipFile(const std::wstring& zip, const std::wstring& folder,
                         const std::wstring& password = L"", bool overwrite = true,
                         const std::wstring& subFolder = L"", bool junkPaths = false);
