@@ -75,7 +75,8 @@ class CConfig {
  public:
   static CConfig* GetInstance();
 
-  // Reads a UTF-8 INI file (an optional byte-order mark is skipped). Keys of
+  // Reads an INI file: UTF-8 (an optional byte-order mark is skipped), or the
+  // "ANSI" code page when the file is not valid UTF-8 throughout. Keys of
   // section [Config] set the members of the same name (case-insensitive);
   // every key of section [Settings] is stored with ostrel_platform::SetSetting.
   // Members the file does not name keep their values. False when the file

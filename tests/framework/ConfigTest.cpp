@@ -196,6 +196,38 @@ TEST(ReadWriteConfigTest, RoundTripAcrossANewInstance) {
   EXPECT_EQ(again.ReadIni(2, 45), L"other store");
 }
 
+// The settings file and the keyed store are read as UTF-8 when valid UTF-8
+// throughout, else in the "ANSI" code page; the store writes back in the
+// encoding it read.
+TEST(ReadWriteConfigTest, FileEncodingIsKept) {
+  struct Case {
+    const char* what;
+    std::string file;     // store 1, entry 2 = U+4E2D U+6587
+    std::string written;  // the file after setting entry 3 to U+4E2D
+  } cases[] = {
+      {"UTF-8", "[1]\n2=\xE4\xB8\xAD\xE6\x96\x87\n",
+       "[1]\n2=\xE4\xB8\xAD\xE6\x96\x87\n3=\xE4\xB8\xAD\n"},
+      {"code page 936", "[1]\n2=\xD6\xD0\xCE\xC4\n", "[1]\n2=\xD6\xD0\xCE\xC4\n3=\xD6\xD0\n"},
+      {"code page 936 with a byte-order mark", "\xEF\xBB\xBF[1]\n2=\xD6\xD0\xCE\xC4\n",
+       "[1]\n2=\xD6\xD0\xCE\xC4\n3=\xD6\xD0\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    ASSERT_TRUE(dir.write("store.ini", c.file));
+    ReadWriteConfig rw;
+    ASSERT_TRUE(rw.SetFilePath(dir.file(L"store.ini")));
+    EXPECT_EQ(rw.ReadIni(1, 2), L"\u4E2D\u6587") << c.what;
+    int error = -1;
+    ASSERT_TRUE(rw.WriteIni(1, {{3, L"\u4E2D"}}, error)) << c.what;
+    EXPECT_EQ(dir.read("store.ini"), c.written) << c.what;
+
+    ASSERT_TRUE(dir.write("host.ini", "[Config]\nlanguage=" + c.file.substr(c.file.find("2=") + 2)));
+    CConfig config;
+    ASSERT_TRUE(config.Load(dir.file(L"host.ini"))) << c.what;
+    EXPECT_EQ(config.language.Get(), L"\u4E2D\u6587") << c.what;
+  }
+}
+
 TEST(ReadWriteConfigTest, FailedWriteReportsAndChangesNothing) {
   TempDir dir;
   ASSERT_TRUE(dir.write("file", "x"));
