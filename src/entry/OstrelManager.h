@@ -16,7 +16,11 @@
 // no lock; the dispatcher has no state of its own.
 #pragma once
 
+#include "catalogue/AppGradeMsg.h"
+#include "catalogue/NeedInstallAppMsg.h"
 #include "catalogue/RankSoftsMsg.h"
+#include "catalogue/RiskFileMsg.h"
+#include "catalogue/WebAppSearchMsg.h"
 #include "core/BaseHandler.h"
 #include "framework/IHandler.h"
 
@@ -31,13 +35,13 @@ class OstrelManager
           //  #  road     message
           //  1  GetData  RequestDevicePhoneImageMsg
           //  2  GetData  RequestRecommendSoftMsg
-          //  3  GetData  RequestRiskFileMsg
+          /*  3 */ BaseGetData<RequestRiskFileMsg>,
           //  4  GetData  RequestAppUpdateMsg
           //  5  GetData  RequestMoudleMenuDataMsg
           //  6  GetData  RequestMoudleTopMenuDataMsg
           //  7  GetData  Requeset_AppUpdateInfoMsg
           //  8  GetData  Requeset_DevTypeAppUpdateInfoMsg
-          //  9  GetData  RequestWebAppSearchMsg
+          /*  9 */ BaseGetData<RequestWebAppSearchMsg>,
           // 10  GetData  RequestHotRecommendedMsg
           // 11  Send     RequestIsShowQuestionHoverMsg
           // 12  Send     RequestQuestionResultMsg
@@ -51,7 +55,7 @@ class OstrelManager
           // 20  GetData  RequestContactRecommendedMsg
           // 21  GetData  RequestDownloadAppsync
           // 22  GetData  RequestGetAppDownloadInfoMsg
-          // 23  GetData  RequestNeedInstallAppMsg
+          /* 23 */ BaseGetData<RequestNeedInstallAppMsg>,
           // 24  Send     RequestPcSuiteDataMsg
           // 25  Send     RequestUSBTutorialMsg
           // 26  GetData  RequestGuidInfo
@@ -68,7 +72,7 @@ class OstrelManager
           // 37  GetData  ReuqestiOSAllowInstallMsg
           // 38  Send     RequestGetChannelDownloadMsg
           // 39  Send     RequestLoadWebImageMsg
-          // 40  GetData  RequestAppGradeMsg
+          /* 40 */ BaseGetData<RequestAppGradeMsg>,
           // 41  GetData  RequestPreInstallRecommendSoftMsg
           /* 42 */ BaseGetData<RequestEditerRecommendInfoMsg>,
           /* 43 */ BaseGetData<RequestGetRankSoftsInfoMsg>,
@@ -92,6 +96,10 @@ class OstrelManager
   // Launchers, in index order; each returns true in every case, also for a
   // null request. GetData kinds: bool Handle(T*) override; Send kinds:
   // bool Handle(const T*) override.
+  bool Handle(RequestRiskFileMsg* request) override;             // 3
+  bool Handle(RequestWebAppSearchMsg* request) override;         // 9
+  bool Handle(RequestNeedInstallAppMsg* request) override;       // 23
+  bool Handle(RequestAppGradeMsg* request) override;             // 40
   bool Handle(RequestEditerRecommendInfoMsg* request) override;  // 42
   bool Handle(RequestGetRankSoftsInfoMsg* request) override;     // 43
 };
