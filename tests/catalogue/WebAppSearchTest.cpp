@@ -171,10 +171,14 @@ class HeldSearch {
  public:
   explicit HeldSearch(LoopbackServer& server) {
     server.Serve(kSearchPath, [this](const LoopbackServer::Request&) {
-      if (calls.fetch_add(1) == 0) gate.Wait();
+      if (calls.fetch_add(1) == 0) {
+        entered.Open();
+        gate.Wait();
+      }
       return LoopbackServer::Reply::Page(200, ListAnswer("data", "1", {1}));
     });
   }
+  Gate entered;  // the first fetch is being held
   Gate gate;
   std::atomic<int> calls{0};
 };
@@ -184,7 +188,7 @@ TEST(WebAppSearch, SameKeywordAndKindReplacesTheRunningSearch) {
   HeldSearch held(host.familyA);
   RequestWebAppSearchMsg first = Search(L"qq", L"Soft");
   first.GetData();
-  ASSERT_TRUE(host.familyA.waitForRequests(1, std::chrono::seconds(5)));
+  ASSERT_TRUE(held.entered.Wait());
   RequestWebAppSearchMsg second = Search(L"qq", L"Soft");
   second.GetData();
   ASSERT_TRUE(host.window.WaitForCount(kMsgGroupEnd, 1));
@@ -203,7 +207,7 @@ TEST(WebAppSearch, AnotherKeywordRunsSideBySide) {
   HeldSearch held(host.familyA);
   RequestWebAppSearchMsg first = Search(L"qq", L"Soft");
   first.GetData();
-  ASSERT_TRUE(host.familyA.waitForRequests(1, std::chrono::seconds(5)));
+  ASSERT_TRUE(held.entered.Wait());
   RequestWebAppSearchMsg second = Search(L"wechat", L"Soft");
   second.GetData();
   ASSERT_TRUE(host.window.WaitForCount(kMsgGroupEnd, 1));
