@@ -15,6 +15,16 @@ bool ReadNumber(const std::string& text, size_t at, size_t digits, int& out) {
   return true;
 }
 
+// Days from 1970-01-01 to the date (proleptic Gregorian).
+long long DaysFromCivil(long long y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const long long era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<long long>(doe) - 719468;
+}
+
 bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
 }  // namespace
@@ -39,14 +49,18 @@ long long CDealTime::StringToTime(const std::string& text) {
   }
   const int monthDays = kDays[month - 1] + (month == 2 && IsLeap(year) ? 1 : 0);
   if (day > monthDays) return 0;
-  std::tm tm{};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  tm.tm_sec = second;
-  tm.tm_isdst = -1;
-  const std::time_t t = std::mktime(&tm);  // mktime reads the zone; thread-safe in glibc
-  return t == static_cast<std::time_t>(-1) ? 0 : static_cast<long long>(t);
+  // Local time through localtime_r: mktime re-reads the zone file on each
+  // call, which an answer of thousands of dates pays for thousands of times.
+  const long long utc = DaysFromCivil(year, month, day) * 86400LL + hour * 3600 + minute * 60 + second;
+  auto offsetAt = [](long long t) -> long long {
+    const std::time_t tt = static_cast<std::time_t>(t);
+    std::tm local{};
+    if (localtime_r(&tt, &local) == nullptr) return 0;
+    return local.tm_gmtoff;
+  };
+  const long long first = offsetAt(utc);
+  long long t = utc - first;
+  const long long second2 = offsetAt(t);
+  if (second2 != first) t = utc - second2;
+  return t;
 }

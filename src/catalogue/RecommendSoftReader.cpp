@@ -44,8 +44,8 @@ ResponseInsertRecommendSoftMsg ReadElement(const cJSON* e) {
 
 void ReadSofts(const cJSON* softs, RecommendSoftList& out) {
   if (!cJSON_IsArray(softs)) return;
-  const int n = cJSON_GetArraySize(softs);
-  for (int i = 0; i < n; ++i) out.softs.push_back(ReadElement(cJSON_GetArrayItem(softs, i)));
+  const cJSON* element = nullptr;
+  cJSON_ArrayForEach(element, softs) out.softs.push_back(ReadElement(element));
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <deque>
 #include <unordered_map>
 
 #include "common/CCodeOperation.h"
@@ -325,9 +324,8 @@ void CGetAppUpdateInfo::ReadOther(const std::string& hexText) {
   if (doc.root == nullptr) return;
   const cJSON* urls = cJSON_GetObjectItem(doc.root, "requesturl");
   if (cJSON_IsArray(urls)) {
-    const int n = cJSON_GetArraySize(urls);
-    for (int i = 0; i < n; ++i) {
-      const cJSON* u = cJSON_GetArrayItem(urls, i);
+    const cJSON* u = nullptr;
+    cJSON_ArrayForEach(u, urls) {
       if (cJSON_IsString(u) && u->valuestring != nullptr) requestUrls.emplace_back(u->valuestring);
     }
   }
@@ -357,19 +355,28 @@ bool CGetAppUpdateInfo::ParseUpdateResult(AppUpdateList& items, int mode,
   // Records not yet replaced, by key, in list order: each answer element
   // takes the first of its key, so a repeated key never replaces a record
   // twice.
-  std::unordered_map<std::wstring, std::deque<size_t>> open;
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (items[i]) open[MatchKey(*items[i], byId)].push_back(i);
+  // `open` holds the first such record of a key, `next` the one after it.
+  constexpr size_t kNone = static_cast<size_t>(-1);
+  std::unordered_map<std::wstring, size_t> open;
+  open.reserve(items.size());
+  std::vector<size_t> next(items.size(), kNone);
+  for (size_t i = items.size(); i-- > 0;) {
+    if (!items[i]) continue;
+    auto [at, inserted] = open.try_emplace(MatchKey(*items[i], byId), i);
+    if (!inserted) {
+      next[i] = at->second;
+      at->second = i;
+    }
   }
-  const int n = cJSON_GetArraySize(list);
-  for (int k = 0; k < n; ++k) {
+  const cJSON* element = nullptr;
+  cJSON_ArrayForEach(element, list) {  // one pass; indexing each element is quadratic
     auto record = std::make_shared<AppUpdateItem>();
     record->_matchById = byId;
-    ReadUpdateElement(cJSON_GetArrayItem(list, k), *record);
+    ReadUpdateElement(element, *record);
     auto found = open.find(MatchKey(*record, byId));
-    if (found == open.end() || found->second.empty()) continue;
-    const size_t at = found->second.front();
-    found->second.pop_front();
+    if (found == open.end() || found->second == kNone) continue;
+    const size_t at = found->second;
+    found->second = next[at];
     const AppUpdateItem& asked = *items[at];
     record->_kind = asked._kind;
     record->_isIos = asked._isIos;
