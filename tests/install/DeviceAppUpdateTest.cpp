@@ -73,10 +73,12 @@ RequestAppUpdateMsg Request(const std::wstring& deviceId, int requestId,
   return r;
 }
 
-std::string Element(const std::string& key, bool byId, const std::string& free = "0",
-                    const std::string& newVersion = "2.0") {
-  return std::string("{") + (byId ? R"("f_id":")" : R"("Identifier":")") + key +
-         R"(","Update":"1","NewVersion":")" + newVersion + R"(","Free":")" + free + R"("})";
+// An answer element for the identifier; with byId it also carries the id.
+std::string Element(const std::string& identifier, bool byId, const std::string& free = "0",
+                    const std::string& newVersion = "2.0", const std::string& id = "") {
+  return std::string("{") + (byId ? R"("f_id":")" + id + R"(",)" : "") + R"("Identifier":")" +
+         identifier + R"(","Update":"1","NewVersion":")" + newVersion + R"(","Free":")" + free +
+         R"("})";
 }
 
 std::string Answer(const std::vector<std::string>& elements) {
@@ -117,6 +119,7 @@ TEST(DeviceAppUpdate, AndroidQueryLeavesOutKindFourAndMultiples) {
   request.GetData();
   EXPECT_EQ(31, request.answerTaskId);
   ASSERT_TRUE(host.module.WaitForWorkers());
+  ASSERT_TRUE(host.module.window.WaitForCount(1));  // posted
   const auto requests = host.module.familyA.requests();
   ASSERT_EQ(1u, requests.size());
   EXPECT_NE(std::string::npos, requests[0].query.find("act=404&cv=1&platform=4&"));
@@ -148,11 +151,12 @@ TEST(DeviceAppUpdate, IosQueryByLanguage) {
     Host host;
     for (LoopbackServer* s : {&host.module.familyA, &host.module.familyB}) {
       s->Serve(kIosPath, LoopbackServer::Reply::Page(
-                             200, Answer({Element("11", true, "1"), Element("12", true, "0")})));
+                             200, Answer({Element("a", true, "1", "2.0", "11"), Element("b", true, "0", "2.0", "12")})));
     }
     ModuleHost::Connect(Phone(1));
     Request(L"ios-1", 5, {App(L"a", 0, 11), App(L"b", 0, 12), App(L"c", 0, 13)}, c.language).GetData();
     ASSERT_TRUE(host.module.WaitForWorkers());
+    ASSERT_TRUE(host.module.window.WaitForCount(1));  // posted
     LoopbackServer& used = c.familyB ? host.module.familyB : host.module.familyA;
     const auto requests = used.requests();
     ASSERT_EQ(1u, requests.size());
@@ -176,6 +180,7 @@ TEST(DeviceAppUpdate, OneGroupPerIdentifier) {
   ModuleHost::Connect(Phone(0));
   Request(L"android-1", 8, {App(L"a"), App(L"a")}).GetData();
   ASSERT_TRUE(host.module.WaitForWorkers());
+  ASSERT_TRUE(host.module.window.WaitForCount(1));  // posted
   auto* answer = host.module.window.As<ResponseInsertAppUpdateMsg>(0);
   ASSERT_NE(nullptr, answer);
   ASSERT_EQ(1u, answer->updateGroups.size());
@@ -194,6 +199,7 @@ TEST(DeviceAppUpdate, NoUpdatesWritesZero) {
     ModuleHost::Connect(Phone(0));
     Request(L"android-1", 8, {App(L"a")}).GetData();
     ASSERT_TRUE(host.module.WaitForWorkers());
+    ASSERT_TRUE(host.module.window.WaitForCount(1));  // posted
     auto* m = host.module.window.As<ResponseInsertAppUpdateMsg>(0);
     ASSERT_NE(nullptr, m);
     EXPECT_TRUE(m->updates.empty() && m->updateGroups.empty());
@@ -207,6 +213,7 @@ TEST(DeviceAppUpdate, EmptyDeviceKeyWritesNoLineButAnswers) {
   ModuleHost::Connect(Phone(0));
   Request(L"android-1", 8, {App(L"a")}).GetData();
   ASSERT_TRUE(host.module.WaitForWorkers());
+  ASSERT_TRUE(host.module.window.WaitForCount(1));  // posted
   EXPECT_EQ(1, host.keys.calls.load());
   EXPECT_EQ(1u, host.module.window.Count());
   EXPECT_TRUE(CFileOperation::ReadFile(host.module.data.file(std::wstring(L"device.ini"))).empty());
@@ -245,6 +252,7 @@ TEST(DeviceAppUpdate, ReplacedCheck) {
     ASSERT_TRUE(host.module.window.WaitForCount(1));
     gate.Open();
     ASSERT_TRUE(host.module.WaitForWorkers());
+    ASSERT_TRUE(host.module.window.WaitForCount(firstHasUpdate ? 1 : 2));  // posted
     std::vector<int> answered;
     for (auto* m : host.module.window.All<ResponseInsertAppUpdateMsg>()) {
       answered.push_back(m->requestId);

@@ -283,6 +283,7 @@ TEST(LocalDevTypeAppUpdate, ReportsNewerVersionsOneByOne) {
   request.GetData();
   EXPECT_NE(0, request.BaseMessage<Requeset_DevTypeAppUpdateInfoMsg>::taskId);
   ASSERT_TRUE(host.WaitForWorkers());
+  ASSERT_TRUE(host.window.WaitForCount(1));  // posted
   ASSERT_EQ(1u, host.window.Count());
   auto* answer = host.window.As<Response_AppTypeAppUpdateInfoMsg>(0);
   ASSERT_NE(nullptr, answer);
