@@ -265,3 +265,45 @@ TEST(RecommendSoft, SkipWhileRunningAndStop) {
 }
 
 }  // namespace
+
+namespace {
+
+// Hostile list answers: no item, and the final answer in time.
+TEST(RecommendSoft, HostileAnswers) {
+  std::string huge = R"({"CurrentSoft":[)";
+  for (int i = 0; i < 200000; ++i) huge += i ? ",{}" : "{}";
+  huge += R"(],"Soft":[]})";
+  auto stalled = LoopbackServer::Reply::Page(200, R"({"Soft":[{"title":"T"}]})");
+  stalled.fault = LoopbackServer::Fault::Stall;
+  stalled.faultAfter = 5;
+  stalled.stallLimit = std::chrono::milliseconds(5000);
+  auto truncated = LoopbackServer::Reply::Page(200, R"({"Soft":[{"title":"T"}]})");
+  truncated.fault = LoopbackServer::Fault::CloseMidBody;
+  truncated.faultAfter = 12;
+  struct Case {
+    const char* name;
+    LoopbackServer::Reply reply;
+    size_t items;
+  } cases[] = {
+      {"stalled", stalled, 0},
+      {"truncated", truncated, 0},
+      {"page", LoopbackServer::Reply::Page(500, "<html>500</html>"), 0},
+      {"garbage", LoopbackServer::Reply::Page(200, std::string("\0\xfe{", 3)), 0},
+      {"huge array", LoopbackServer::Reply::Page(200, huge), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModuleHost host;
+    ScopedSetting stall(L"Net.StallTimeoutMs", L"300");
+    host.familyA.Serve(kListPath, c.reply);
+    ModuleHost::Connect(Android());
+    Request(L"android-1", ListUrl(host, "?a=1"), host).GetData();
+    ASSERT_TRUE(host.window.WaitForType<ResponseRecommendSoftMsg>(1));
+    ASSERT_TRUE(host.WaitForWorkers());
+    EXPECT_EQ(c.items, host.window.CountOf<ResponseInsertRecommendSoftMsg>());
+    ASSERT_NE(nullptr, Final(host));
+    EXPECT_TRUE(Final(host)->success);
+  }
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include "install/LocalAppUpdateMsg.h"
 #include "support/Gate.h"
 #include "support/ModuleHost.h"
+#include "support/ScopedSetting.h"
 
 using ostrel_test::Gate;
 using ostrel_test::kMsgDeliver;
@@ -307,6 +308,55 @@ TEST(LocalDevTypeAppUpdate, FailedCheckSendsNothing) {
   ASSERT_TRUE(host.WaitForWorkers());
   EXPECT_EQ(1u, host.familyA.requestCount());
   EXPECT_EQ(0u, host.window.Count());
+}
+
+}  // namespace
+
+namespace {
+
+// Hostile update answers: every group still comes, in time, with nothing in it.
+TEST(LocalAppUpdate, HostileAnswers) {
+  std::string huge = R"({"Result":[)";
+  for (int i = 0; i < 200000; ++i) huge += i ? ",{}" : "{}";
+  huge += "]}";
+  struct Case {
+    const char* name;
+    LoopbackServer::Reply reply;
+  } cases[] = {
+      {"truncated", [] {
+         auto r = LoopbackServer::Reply::Page(200, Answer(Updates("a", 3)));
+         r.fault = LoopbackServer::Fault::CloseMidBody;
+         r.faultAfter = 20;
+         return r;
+       }()},
+      {"stalled", [] {
+         auto r = LoopbackServer::Reply::Page(200, Answer(Updates("a", 3)));
+         r.fault = LoopbackServer::Fault::Stall;
+         r.faultAfter = 20;
+         r.stallLimit = std::chrono::milliseconds(5000);
+         return r;
+       }()},
+      {"server error page", LoopbackServer::Reply::Page(500, "<html><body>500</body></html>")},
+      {"garbage", LoopbackServer::Reply::Page(200, std::string("\x01\xff{[\"", 5))},
+      {"huge array", LoopbackServer::Reply::Page(200, huge)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModuleHost host;
+    ostrel_test::ScopedSetting stall(L"Net.StallTimeoutMs", L"300");
+    host.familyA.Serve(kAndroidPath, c.reply);
+    ModuleHost::Connect(Phone(0));
+    Requeset_AppUpdateInfoMsg request = Request(L"android-1");
+    request.mode0Apps = Locals(L"a", 3);
+    request.GetData();
+    ASSERT_TRUE(host.window.WaitForCount(kMsgGroupEnd, 1, std::chrono::seconds(5)));
+    ASSERT_TRUE(host.WaitForWorkers());
+    using P = std::pair<UINT, size_t>;
+    EXPECT_EQ((std::vector<P>{{kMsgGroupBegin, 0}, {kMsgDeliver, 0}, {kMsgGroupBegin, 0},
+                              {kMsgDeliver, 0}, {kMsgGroupBegin, 0}, {kMsgDeliver, 0},
+                              {kMsgGroupEnd, 0}}),
+              Sequence(host));
+  }
 }
 
 }  // namespace
