@@ -17,6 +17,7 @@
 #include "framework/UACManager.h"
 #include "install/CGetAppUpdateInfo.h"
 #include "web/NetInfoHeler.h"
+#include "web/UrlTemplate.h"
 #include "web/WebHosts.h"
 #include "win32/Kernel.h"
 
@@ -31,22 +32,6 @@ constexpr wchar_t kRecommendPath[] =
 void Debug(const std::wstring& text) {
   LogHelper* log = LogHelper::GetInstance();
   if (log->GetLevel() <= 0) log->WriteDebug(text);
-}
-
-// The fixed template with its %s filled in order; the values are never read
-// as a format.
-std::wstring FillTemplate(const wchar_t* format, const std::vector<std::wstring>& values) {
-  std::wstring out;
-  size_t next = 0;
-  for (const wchar_t* p = format; *p != L'\0'; ++p) {
-    if (p[0] == L'%' && p[1] == L's' && next < values.size()) {
-      out += values[next++];
-      ++p;
-    } else {
-      out.push_back(*p);
-    }
-  }
-  return out;
 }
 
 // MD5 of the title + identifier + ".png", cleaned and checked as one file
@@ -120,18 +105,15 @@ bool LoadRecommandSoftThread::BuildListUrl(VxK2Corvane::DeviceData& device, std:
   }
   if (CheckExit()) return false;
 
-  std::vector<std::wstring> keys{L"lan"};
-  std::vector<std::wstring> values{language_};
-  if (language_ != L"zh") {
-    keys.push_back(L"country");
-    values.push_back(L"in");
-  }
-  url = BuildWebUrl(WebHostKind::Store, HostFamilyForLanguage(language_), kRecommendPath) +
-        JoinUrlParams(keys, values) + L"&isK2ipa=1" + L"&itunesid=" +
-        CStrOperation::IntToWString(itunesId) +
-        FillTemplate(L"&K2ver=%s&platform=%s&fw=%s&resolution=%s&jb=%s&mobileType=%s",
-                     {ver, L"iPhone", info->firmwareVersion, resolution, jb,
-                      info->GetDevModelName()});
+  UrlKeys keys{{L"lan", language_}};
+  if (language_ != L"zh") keys.emplace_back(L"country", L"in");
+  const std::wstring tail =
+      L"&isK2ipa=1&itunesid=" + CStrOperation::IntToWString(itunesId) +
+      FillUrlTemplate(L"&K2ver=%s&platform=%s&fw=%s&resolution=%s&jb=%s&mobileType=%s",
+                      {ver, L"iPhone", info->firmwareVersion, resolution, jb,
+                       info->GetDevModelName()});
+  url = FormatWebUrl(WebHostKind::Store, HostFamilyForLanguage(language_), kRecommendPath, {}, keys,
+                     tail);
   return true;
 }
 

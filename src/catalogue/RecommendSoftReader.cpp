@@ -3,41 +3,26 @@
 #include "common/CCodeOperation.h"
 #include "common/CStrOperation.h"
 #include "common/cJSON.h"
+#include "web/JsonDoc.h"
 
 namespace {
 
-struct JsonDoc {
-  explicit JsonDoc(const std::string& text) : root(cJSON_ParseWithLength(text.data(), text.size())) {}
-  ~JsonDoc() { cJSON_Delete(root); }
-  JsonDoc(const JsonDoc&) = delete;
-  JsonDoc& operator=(const JsonDoc&) = delete;
-  cJSON* root;
-};
-
-const char* JsonString(const cJSON* object, const char* key) {
-  const cJSON* item = cJSON_GetObjectItem(object, key);
-  return cJSON_IsString(item) && item->valuestring != nullptr ? item->valuestring : nullptr;
-}
-
+// Only members that are JSON strings are read; the readers answer any other
+// as empty.
 ResponseInsertRecommendSoftMsg ReadElement(const cJSON* e) {
   ResponseInsertRecommendSoftMsg m;
-  auto ansi = [&](const char* key, std::wstring& out) {
-    if (const char* s = JsonString(e, key)) out = CCodeOperation::StringToWstring(s);
-  };
-  auto utf8 = [&](const char* key, std::wstring& out) {
-    if (const char* s = JsonString(e, key)) out = CCodeOperation::UTF_8ToUnicode(s);
-  };
-  ansi("id", m.id);
-  ansi("detailurl", m.detailurl);
-  ansi("downloadurl", m.downloadurl);
-  ansi("iconurl", m.iconurl);
-  ansi("rating", m.rating);
-  ansi("ratingnum", m.ratingnum);
-  ansi("cateurl", m.cateurl);
-  utf8("title", m.title);
-  utf8("identifier", m.identifier);
-  utf8("downnum", m.downnum);
-  utf8("catename", m.catename);
+  auto ansi = [&](const char* key) { return CCodeOperation::StringToWstring(GetJsonString(e, key)); };
+  m.id = ansi("id");
+  m.detailurl = ansi("detailurl");
+  m.downloadurl = ansi("downloadurl");
+  m.iconurl = ansi("iconurl");
+  m.rating = ansi("rating");
+  m.ratingnum = ansi("ratingnum");
+  m.cateurl = ansi("cateurl");
+  m.title = GetJsonWString(e, "title");
+  m.identifier = GetJsonWString(e, "identifier");
+  m.downnum = GetJsonWString(e, "downnum");
+  m.catename = GetJsonWString(e, "catename");
   m.safetyTipsCodes = SafetyTipsCodes(m.downloadurl);
   return m;
 }
@@ -64,7 +49,7 @@ std::vector<std::wstring> SafetyTipsCodes(const std::wstring& downloadUrl) {
 RecommendSoftList ReadBuiltUrlAnswer(const std::string& answer) {
   RecommendSoftList out;
   JsonDoc doc(answer);
-  const cJSON* result = cJSON_GetObjectItem(doc.root, "Result");
+  const cJSON* result = doc.Member("Result");
   if (result == nullptr) return out;
   ReadSofts(cJSON_GetObjectItem(result, "Soft"), out);
   return out;
@@ -73,11 +58,10 @@ RecommendSoftList ReadBuiltUrlAnswer(const std::string& answer) {
 RecommendSoftList ReadRequestUrlAnswer(const std::string& answer) {
   RecommendSoftList out;
   JsonDoc doc(answer);
-  if (doc.root == nullptr) return out;
-  if (const char* code = JsonString(doc.root, "Code")) {
-    if (std::string(code) != "0") return out;
-  }
+  if (!doc) return out;
+  const cJSON* code = doc.Member("Code");
+  if (cJSON_IsString(code) && GetJsonString(doc.Root(), "Code") != "0") return out;
   out.header = true;
-  ReadSofts(cJSON_GetObjectItem(doc.root, "Soft"), out);
+  ReadSofts(doc.Member("Soft"), out);
   return out;
 }

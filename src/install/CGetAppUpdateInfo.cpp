@@ -1,7 +1,5 @@
 #include "install/CGetAppUpdateInfo.h"
 
-#include <rapidxml/rapidxml.hpp>
-
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -16,8 +14,11 @@
 #include "framework/CConfig.h"
 #include "framework/LogHelper.h"
 #include "web/DesHelper.h"
+#include "web/JsonDoc.h"
 #include "web/NetInfoHeler.h"
+#include "web/UrlTemplate.h"
 #include "web/WebHosts.h"
+#include "web/XmlDoc.h"
 #include "win32/Settings.h"
 
 namespace {
@@ -48,19 +49,6 @@ int CheckedAtoi(const char* text) {
   if (errno == ERANGE || v < INT_MIN || v > INT_MAX) return 0;
   return static_cast<int>(v);
 }
-
-const char* JsonString(const cJSON* object, const char* key) {
-  const cJSON* item = cJSON_GetObjectItem(object, key);
-  return cJSON_IsString(item) && item->valuestring != nullptr ? item->valuestring : nullptr;
-}
-
-struct JsonDoc {
-  explicit JsonDoc(const std::string& text) : root(cJSON_ParseWithLength(text.data(), text.size())) {}
-  ~JsonDoc() { cJSON_Delete(root); }
-  JsonDoc(const JsonDoc&) = delete;
-  JsonDoc& operator=(const JsonDoc&) = delete;
-  cJSON* root;
-};
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -97,35 +85,30 @@ std::wstring MatchKey(const AppUpdateItem& item, bool byId) {
   return L"0|" + item._identifier;
 }
 
+// Members that are JSON strings are read; a member of another type is
+// ignored (the readers answer it as empty, which leaves the default).
 void ReadUpdateElement(const cJSON* e, AppUpdateItem& r) {
-  auto wide = [&](const char* key, std::wstring& out) {
-    if (const char* s = JsonString(e, key)) out = CCodeOperation::UTF_8ToUnicode(s);
-  };
-  auto number = [&](const char* key, int32_t& out) {
-    if (const char* s = JsonString(e, key)) out = CheckedAtoi(s);
-  };
-  number("f_id", r._id);
-  wide("Name", r._name);
-  number("Free", r._free);
-  number("Size", r._size);
-  wide("Identifier", r._identifier);
-  if (const char* s = JsonString(e, "AddTime")) r._addTime = CDealTime::StringToTime(s);
-  wide("OldVersion", r._oldVersion);
-  wide("NewVersion", r._newVersion);
-  wide("VersionCode", r._versionCode);
-  if (const char* s = JsonString(e, "Update")) r._hasUpdate = CheckedAtoi(s) == 1;
-  number("DownNum", r._downloadCount);
-  wide("URL", r._downloadUrl);
-  wide("IncFileList", r._incrementFileList);
-  wide("IncSize", r._incrementSize);
-  if (const char* s = JsonString(e, "IncUrl")) {
-    const std::string text = s;
-    const std::string marker = "exDownUrl=";
-    const size_t at = text.find(marker);
-    r._incrementUrl = at == std::string::npos
-                          ? std::wstring()
-                          : CCodeOperation::StringToWstring(
-                                CNetOperation::URLDecode(text.substr(at + marker.size())));
+  auto number = [&](const char* key) { return CheckedAtoi(GetJsonString(e, key).c_str()); };
+  r._id = number("f_id");
+  r._name = GetJsonWString(e, "Name");
+  r._free = number("Free");
+  r._size = number("Size");
+  r._identifier = GetJsonWString(e, "Identifier");
+  r._addTime = CDealTime::StringToTime(GetJsonString(e, "AddTime"));
+  r._oldVersion = GetJsonWString(e, "OldVersion");
+  r._newVersion = GetJsonWString(e, "NewVersion");
+  r._versionCode = GetJsonWString(e, "VersionCode");
+  r._hasUpdate = number("Update") == 1;
+  r._downloadCount = number("DownNum");
+  r._downloadUrl = GetJsonWString(e, "URL");
+  r._incrementFileList = GetJsonWString(e, "IncFileList");
+  r._incrementSize = GetJsonWString(e, "IncSize");
+  const std::string incUrl = GetJsonString(e, "IncUrl");
+  const std::string marker = "exDownUrl=";
+  const size_t at = incUrl.find(marker);
+  if (at != std::string::npos) {
+    r._incrementUrl =
+        CCodeOperation::StringToWstring(CNetOperation::URLDecode(incUrl.substr(at + marker.size())));
   }
   const cJSON* big = cJSON_GetObjectItem(e, "isbigver");
   if (cJSON_IsNumber(big)) {
@@ -136,22 +119,12 @@ void ReadUpdateElement(const cJSON* e, AppUpdateItem& r) {
 }  // namespace
 
 SoftListAnswer ReadSoftListAnswer(const std::string& answer, AppUpdateList& items) {
-  std::string text = answer;  // rapidxml parses in place
-  text.push_back('\0');
-  rapidxml::xml_document<char> doc;
-  try {
-    doc.parse<0>(text.data());
-  } catch (const rapidxml::parse_error&) {
-    return SoftListAnswer::Malformed;
-  }
-  const rapidxml::xml_node<char>* root = doc.first_node();
-  if (root == nullptr || root->type() != rapidxml::node_element ||
-      std::string(root->name(), root->name_size()) != "fileinfo") {
-    return SoftListAnswer::NotFileinfo;
-  }
-  for (const rapidxml::xml_node<char>* soft = root->first_node("soft"); soft != nullptr;
-       soft = soft->next_sibling("soft")) {
-    const std::string value(soft->value(), soft->value_size());
+  XmlDoc doc;
+  if (!doc.Load(answer)) return SoftListAnswer::Malformed;
+  const XmlNode root = doc.Root();
+  if (!root.IsElement() || root.Name() != "fileinfo") return SoftListAnswer::NotFileinfo;
+  for (const XmlNode& soft : root.Children("soft")) {
+    const std::string value = soft.Text();
     const size_t bar = value.find('|');
     if (bar == std::string::npos || bar < 2) continue;  // both parts empty: nothing to match
     const std::string identifier = value.substr(bar + 1);
@@ -198,27 +171,10 @@ std::wstring CGetAppUpdateInfo::BuildUpdateUrl(const wchar_t* path, const std::w
                                                const std::wstring& fw,
                                                const std::wstring& checksum,
                                                const std::wstring& jailbreak) const {
-  // The six values are filled into the fixed path only; the settings text
-  // joined after it is never read as a format.
-  const std::wstring values[] = {act, platform, fw, imei, checksum, jailbreak};
-  std::wstring filled;
-  size_t next = 0;
-  for (const wchar_t* p = path; *p != L'\0'; ++p) {
-    if (p[0] == L'%' && p[1] == L's' && next < 6) {
-      filled += values[next++];
-      ++p;
-    } else {
-      filled.push_back(*p);
-    }
-  }
-  std::vector<std::wstring> keys{L"lan", L"proj"};
-  std::vector<std::wstring> vals{language, projectId};
-  if (!IsFamilyB(language)) {
-    keys.push_back(L"country");
-    vals.push_back(L"in");
-  }
-  return BuildWebUrl(WebHostKind::Update, HostFamilyForLanguage(language), filled) +
-         JoinUrlParams(keys, vals);
+  UrlKeys keys{{L"lan", language}, {L"proj", projectId}};
+  if (!IsFamilyB(language)) keys.emplace_back(L"country", L"in");
+  return FormatWebUrl(WebHostKind::Update, HostFamilyForLanguage(language), path,
+                      {act, platform, fw, imei, checksum, jailbreak}, keys);
 }
 
 std::wstring CGetAppUpdateInfo::BuildAndroidUpdateUrl(const std::wstring& act,
@@ -238,14 +194,9 @@ std::wstring CGetAppUpdateInfo::BuildIosUpdateUrl(const std::wstring& act,
 }
 
 std::wstring CGetAppUpdateInfo::BuildSoftListUrl() const {
-  std::vector<std::wstring> keys{L"lan"};
-  std::vector<std::wstring> vals{language};
-  if (!IsFamilyB(language)) {
-    keys.push_back(L"country");
-    vals.push_back(L"in");
-  }
-  return BuildWebUrl(WebHostKind::Store, HostFamilyForLanguage(language), kSoftListPath) +
-         JoinUrlParams(keys, vals);
+  UrlKeys keys{{L"lan", language}};
+  if (!IsFamilyB(language)) keys.emplace_back(L"country", L"in");
+  return FormatWebUrl(WebHostKind::Store, HostFamilyForLanguage(language), kSoftListPath, {}, keys);
 }
 
 std::string CGetAppUpdateInfo::Post(const std::string& url8, const std::string& body) {
@@ -321,17 +272,18 @@ void CGetAppUpdateInfo::ReadOther(const std::string& hexText) {
       DecryptDesCbcPkcs(HexToBytes(hexText), reinterpret_cast<const unsigned char*>(key.data()),
                         key.data());
   JsonDoc doc(plain);
-  if (doc.root == nullptr) return;
-  const cJSON* urls = cJSON_GetObjectItem(doc.root, "requesturl");
+  if (!doc) return;
+  const cJSON* urls = doc.Member("requesturl");
   if (cJSON_IsArray(urls)) {
     const cJSON* u = nullptr;
     cJSON_ArrayForEach(u, urls) {
       if (cJSON_IsString(u) && u->valuestring != nullptr) requestUrls.emplace_back(u->valuestring);
     }
   }
-  if (const char* repost = JsonString(doc.root, "reposturl")) {
-    if (*repost != '\0') {
-      repostUrls.emplace_back(repost);
+  const cJSON* repost = doc.Member("reposturl");
+  if (cJSON_IsString(repost) && repost->valuestring != nullptr) {
+    if (*repost->valuestring != '\0') {
+      repostUrls.emplace_back(repost->valuestring);
     } else {
       LogHelper::GetInstance()->WriteDebug(L"正版升级获取到的RepostUrl为空！！");
     }
@@ -342,13 +294,14 @@ bool CGetAppUpdateInfo::ParseUpdateResult(AppUpdateList& items, int mode,
                                           const std::string& answer) {
   results.clear();
   JsonDoc doc(answer);
-  if (doc.root == nullptr) return true;
-  const cJSON* code = cJSON_GetObjectItem(doc.root, "Code");
+  if (!doc) return true;
+  const cJSON* code = doc.Member("Code");
   if (cJSON_IsNumber(code) && code->valuedouble != 0) return false;
   if (mode == kUpdateGenuine) {
-    if (const char* other = JsonString(doc.root, "Other")) ReadOther(other);
+    const cJSON* other = doc.Member("Other");
+    if (cJSON_IsString(other) && other->valuestring != nullptr) ReadOther(other->valuestring);
   }
-  const cJSON* list = cJSON_GetObjectItem(doc.root, "Result");
+  const cJSON* list = doc.Member("Result");
   if (!cJSON_IsArray(list)) return true;
 
   const bool byId = mode != kUpdateByIdentifier;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "install/AppUpdateItem.h"
+#include "web/CGetWebInfoBase.h"
 
 // The modes of CheckUpdate. Any other value sends an empty act and matches
 // the answer by id.
@@ -43,7 +44,8 @@ SoftListAnswer ReadSoftListAnswer(const std::string& answer, AppUpdateList& item
 std::wstring UpdateEntry(const AppUpdateItem& item, bool isIos, int mode, bool idKeys,
                          bool markerPresent);
 
-class CGetAppUpdateInfo {
+// The web-information base part stays empty.
+class CGetAppUpdateInfo : public VxK2Ostrel::CGetWebInfoBase {
  public:
   // An empty projectId is replaced by CConfig::projectId.
   CGetAppUpdateInfo(bool isIos, const std::wstring& deviceId, const std::wstring& language,

@@ -101,14 +101,13 @@ TEST(RecommendSoft, IosBuiltAddress) {
     long long itunesId;
     std::string expected;
   } cases[] = {
-      {L"640*1136", 0, "itunesid=77&K2ver=5.2.0.1&platform=iPhone&fw=7.1.2&resolution=640,1136"},
-      {L"*1136", 55, "itunesid=55&K2ver=5.2.0.1&platform=iPhone&fw=7.1.2&resolution="},
-      {L"6401136", 5000000000LL, "itunesid=77&K2ver=5.2.0.1&platform=iPhone&fw=7.1.2&resolution="},
+      {L"640*1136", 0, "itunesid=77&K2ver=3.2.1.0&platform=iPhone&fw=7.1.2&resolution=640,1136"},
+      {L"*1136", 55, "itunesid=55&K2ver=3.2.1.0&platform=iPhone&fw=7.1.2&resolution="},
+      {L"6401136", 5000000000LL, "itunesid=77&K2ver=3.2.1.0&platform=iPhone&fw=7.1.2&resolution="},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
     ModuleHost host;
-    ScopedSetting version(L"Client.Version", L"5.2.0.1");
     host.familyA.Serve(kSoftListPath, LoopbackServer::Reply::Page(200, "<fileinfo><soft>77|com.x.app</soft></fileinfo>"));
     host.familyA.Serve(kStorePath, LoopbackServer::Reply::Page(200, R"({"Result":{"Soft":[]}})"));
     ModuleHost::Connect(Iphone(c.resolution, c.itunesId));

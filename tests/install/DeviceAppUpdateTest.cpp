@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "common/CFileOperation.h"
-#include "core/BaseHandler.h"
-#include "framework/CConfig.h"
 #include "install/DeviceAppUpdateMsg.h"
 #include "support/Gate.h"
+#include "support/HostAnswer.h"
 #include "support/ModuleHost.h"
 #include "win32/Kernel.h"
 
 using ostrel_test::Gate;
+using ostrel_test::HostAnswer;
 using ostrel_test::LoopbackServer;
 using ostrel_test::ModuleHost;
 using VxK2Corvane::SimulatedDeviceProperties;
@@ -25,21 +25,6 @@ namespace {
 
 constexpr char kAndroidPath[] = "/service.ashx";
 constexpr char kIosPath[] = "/appupdate2/service.ashx";
-
-// The host's answer to the device-key question.
-class DeviceKeyHost : public BaseGetData<RequestDeviceInfoByDeviceIDMsg> {
- public:
-  explicit DeviceKeyHost(std::string key) : key_(std::move(key)) { m_bAvailable = true; }
-  bool Handle(RequestDeviceInfoByDeviceIDMsg* m) override {
-    ++calls;
-    m->deviceKey = key_;
-    return true;
-  }
-  std::atomic<int> calls{0};
-
- private:
-  std::string key_;
-};
 
 SimulatedDeviceProperties Phone(int type) {
   SimulatedDeviceProperties p;
@@ -96,16 +81,16 @@ std::wstring Today() {
 }
 
 struct Host {
-  explicit Host(const std::string& key = "KEY-1", const std::wstring& language = L"en")
-      : module(language), keys(key) {
-    CConfig::GetInstance()->deviceIniPath = module.data.file(std::wstring(L"device.ini"));
-  }
+  explicit Host(const std::string& key = "KEY-1")
+      : keys([key](RequestDeviceInfoByDeviceIDMsg& m) {
+          if (m.deviceId == L"android-1" || m.deviceId == L"ios-1") m.deviceKey = key;
+        }) {}
   std::wstring Ini(const std::wstring& key) {
     return CFileOperation::GetIniFileValue(module.data.file(std::wstring(L"device.ini")),
                                            L"DeviceNeedUpdate", key);
   }
   ModuleHost module;
-  DeviceKeyHost keys;
+  HostAnswer<RequestDeviceInfoByDeviceIDMsg> keys;
 };
 
 TEST(DeviceAppUpdate, AndroidQueryLeavesOutKindFourAndMultiples) {
@@ -214,7 +199,7 @@ TEST(DeviceAppUpdate, EmptyDeviceKeyWritesNoLineButAnswers) {
   Request(L"android-1", 8, {App(L"a")}).GetData();
   ASSERT_TRUE(host.module.WaitForWorkers());
   ASSERT_TRUE(host.module.window.WaitForCount(1));  // posted
-  EXPECT_EQ(1, host.keys.calls.load());
+  EXPECT_EQ(1, host.keys.calls());
   EXPECT_EQ(1u, host.module.window.Count());
   EXPECT_TRUE(CFileOperation::ReadFile(host.module.data.file(std::wstring(L"device.ini"))).empty());
 }
@@ -224,7 +209,7 @@ TEST(DeviceAppUpdate, DisconnectedDeviceGetsNothing) {
   Request(L"nobody", 8, {App(L"a")}).GetData();
   ASSERT_TRUE(host.module.WaitForWorkers());
   EXPECT_EQ(0u, host.module.window.Count());
-  EXPECT_EQ(0, host.keys.calls.load());
+  EXPECT_EQ(0, host.keys.calls());
   EXPECT_EQ(0u, host.module.familyA.requestCount());
 }
 
@@ -260,7 +245,7 @@ TEST(DeviceAppUpdate, ReplacedCheck) {
       for (const AppUpdateItemPtr& r : m->updates) EXPECT_EQ(L"a", r->_identifier);
     }
     EXPECT_EQ((firstHasUpdate ? std::vector<int>{2} : std::vector<int>{2, 1}), answered);
-    EXPECT_EQ(firstHasUpdate ? 1 : 2, host.keys.calls.load());
+    EXPECT_EQ(firstHasUpdate ? 1 : 2, host.keys.calls());
   }
 }
 
