@@ -31,7 +31,6 @@
 // reader at a time.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -192,15 +191,6 @@ int32_t CNetStreamExport::ReadStructList(ReadItem&& readItem) {
 template <typename T, typename ReadItem>
 std::vector<T> CNetStreamExport::ReadList(ReadItem&& readItem) {
   std::vector<T> out;
-  // Room for the count read next, as far as the data can plausibly hold it:
-  // each item takes at least 4 bytes, and the room reserved stays within
-  // twice the bytes left, so a hostile count cannot size a large block.
-  if (Fits(4)) {
-    const int32_t count = LeInt32(data_ + position_);
-    const int64_t left = Remaining() - 4;
-    const int64_t room = std::min<int64_t>({count, left / 4, 2 * left / static_cast<int64_t>(sizeof(T))});
-    if (room > 0) out.reserve(static_cast<size_t>(room));
-  }
   ReadStructList([&](CNetStreamExport& s) { out.push_back(readItem(s)); });
   return out;
 }
