@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "catalogue/GetRankSofts.h"
@@ -105,9 +106,51 @@ void BM_W3CHttpOnly(benchmark::State& state) {
   }
 }
 
+// The transport and the parse on a thread of their own, started and joined
+// per request as the module's workers are: the floor the module's design
+// sets, without the message center, the thread manager or the window.
+void BM_W3CHttpAndParseOnNewThread(benchmark::State& state) {
+  Fixture f(static_cast<int>(state.range(0)));
+  const std::string url = f.host.familyA.url(kPath);
+  for (auto _ : state) {
+    std::thread worker([&] {
+      VxNetResponse::W3CHttp http(true);
+      const std::string bytes = http.Get(url, kQuery + 1);
+      VxNetResponse::CNetStreamExport reader;
+      std::vector<RankSoftGroup> groups;
+      if (reader.Load(bytes.data(), bytes.size())) ParseRankSoftGroups(reader, groups);
+      benchmark::DoNotOptimize(groups);
+    });
+    worker.join();
+  }
+}
+
+// The heap copy of a filled answer that SendTo hands the window, and its
+// freeing: a share of the module's time the bare road does not have.
+void BM_AnswerHeapCopy(benchmark::State& state) {
+  const std::string bytes = Answer(static_cast<int>(state.range(0)));
+  VxNetResponse::CNetStreamExport reader;
+  std::vector<RankSoftGroup> groups;
+  if (!reader.Load(bytes.data(), bytes.size()) || !ParseRankSoftGroups(reader, groups)) {
+    state.SkipWithError("no records");
+    return;
+  }
+  ResponseGetRankSoftsInfoMsg answer;
+  for (RankSoftGroup& g : groups) {
+    for (RankSoftItem& item : g.items) answer.softs.push_back(std::move(item));
+  }
+  for (auto _ : state) {
+    auto* copy = new ResponseGetRankSoftsInfoMsg(answer);
+    benchmark::DoNotOptimize(copy);
+    delete copy;
+  }
+}
+
 BENCHMARK(BM_ModuleRequest)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_BareCurlAndParse)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_W3CHttpOnly)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_W3CHttpAndParseOnNewThread)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_AnswerHeapCopy)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // Prints module time over bare time for each size after the runs.
 class RatioReporter : public benchmark::ConsoleReporter {
