@@ -9,6 +9,7 @@
 #include "common/CNetOperation.h"
 #include "common/CStrOperation.h"
 #include "common/CVersion.h"
+#include "common/SafeFileName.h"
 #include "core/WorkerGuard.h"
 #include "device/DeviceManager.h"
 #include "framework/CConfig.h"
@@ -34,18 +35,15 @@ void Debug(const std::wstring& text) {
   if (log->GetLevel() <= 0) log->WriteDebug(text);
 }
 
-// MD5 of the title + identifier + ".png", cleaned and checked as one file
+// MD5 of the title + identifier + ".png", cleaned, then checked as one file
 // name: the identifier comes from the web answer. Null when refused.
 std::optional<std::wstring> IconPath(const std::wstring& dir, const ResponseInsertRecommendSoftMsg& m) {
   const std::wstring md5 = CCodeOperation::StringToWstring(
       CStrOperation::GetMD5(CCodeOperation::WstringToString(m.title)));
-  const std::wstring name =
-      CStrOperation::CheckAndReplaceFileName(md5 + m.identifier + L".png", L"_");
-  if (name.empty() || name == L"." || name == L".." ||
-      name.find_first_of(L"/\\") != std::wstring::npos) {
-    return std::nullopt;
-  }
-  return dir + name;
+  const std::optional<SafeFileName> name = SafeFileName::Make(
+      CStrOperation::CheckAndReplaceFileName(md5 + m.identifier + L".png", L"_"));
+  if (!name) return std::nullopt;
+  return CFileOperation::Join(dir, *name);
 }
 
 std::wstring ClientVersion() {
