@@ -218,6 +218,31 @@ TEST(RecommendSoft, IdentifierCannotLeaveTheIconFolder) {
   EXPECT_EQ("PNG-E", host.data.read("base/Icons/91f4253ca587ca8ac4e63b9ceb351f5d.._.._x.png"));
 }
 
+// A name the check still refuses after cleaning: sent once, without an
+// icon, and nothing is downloaded for it.
+TEST(RecommendSoft, RefusedIconNameIsSentOnceWithoutIcon) {
+  ModuleHost host;
+  std::atomic<int> asked{0};
+  host.familyA.Serve("/icon/r.png", [&](const LoopbackServer::Request&) {
+    ++asked;
+    return LoopbackServer::Reply::Page(200, "PNG-R");
+  });
+  host.familyA.Serve(kListPath, LoopbackServer::Reply::Page(
+                                    200, R"({"Soft":[)" +
+                                             Element("R", "a\u0085b", host.familyA.url("/icon/r.png")) +
+                                             "]}"));
+  ModuleHost::Connect(Android());
+  Request(L"android-1", ListUrl(host, "?a=1"), host).GetData();
+  ASSERT_TRUE(host.WaitForWorkers());
+  auto items = host.window.All<ResponseInsertRecommendSoftMsg>();
+  ASSERT_EQ(2u, items.size());  // the header and the application
+  EXPECT_EQ(L"a\u0085b", items[1]->identifier);
+  EXPECT_TRUE(items[1]->iconPath.empty());
+  EXPECT_EQ(0, asked.load());
+  ASSERT_NE(nullptr, Final(host));
+  EXPECT_TRUE(Final(host)->success);
+}
+
 TEST(RecommendSoft, FailuresAnswerFalse) {
   {
     ModuleHost host;
