@@ -1,22 +1,37 @@
 #include "catalogue/SubmitAppGradeThread.h"
 
+#include <utility>
+
+#include "catalogue/AppGradeMsg.h"
 #include "common/CCodeOperation.h"
 #include "common/CNetOperation.h"
 #include "core/WorkerGuard.h"
 #include "framework/Singleton.h"
-#include "catalogue/AppGradeMsg.h"
 #include "web/JsonDoc.h"
-#include "web/W3CHttp.h"
+#include "web/W3Client.h"
+#include "web/W3ReadAll.h"
 
 std::string HttpGetNoRedirect(bool allowRedirect, const std::string& url,
                               const std::string& extra) {
-  // CNetOperation's split accepts a URL without a path ("/" then); the
-  // transport's own read loop fetches it, closing its handles on every path.
+  // CNetOperation's split takes a URL without a path too ("/" then).
   std::string host;
   std::string path;
   if (!CNetOperation::ParseUrl(url, host, path)) return std::string();
-  VxNetResponse::W3CHttp http(allowRedirect);
-  return http.Get("http://" + host + path, extra);
+  if (path.find('?') == std::string::npos) path += '?';
+  path += extra;
+
+  W3Client client;
+  client.allowRedirect = allowRedirect;
+  W3CappedRead read;
+  try {
+    if (client.Connect(host) && client.Request(path, W3Client::RequestGetKind))
+      read = W3ReadAllWithCap(client, W3AnswerCapSetting());
+  } catch (...) {
+    // A failed connect: nothing was received.
+  }
+  client.Close();  // every handle, on every path
+  if (read.overCap) return std::string();  // a body past the cap is no answer
+  return std::move(read.bytes);
 }
 
 GradeAnswer ReadGradeAnswer(const std::string& text) {

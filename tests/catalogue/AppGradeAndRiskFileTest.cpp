@@ -117,6 +117,16 @@ TEST(AppGrade, StalledServiceAnswersFailureInTime) {
   EXPECT_FALSE(answer->success);
 }
 
+TEST(AppGrade, AnswerPastTheCapIsNoAnswer) {
+  ModuleHost host;
+  ScopedSetting cap(L"Net.MaxBinaryAnswerBytes", L"16");
+  host.familyA.Serve("/grade", LoopbackServer::Reply::Page(200, R"({"code":0,"msg":"longer"})"));
+  auto* answer = Grade(host, host.familyA.url("/grade?a=1"));
+  ASSERT_NE(answer, nullptr);
+  EXPECT_FALSE(answer->success);
+  EXPECT_TRUE(answer->message.empty());
+}
+
 // ---- the safety-tip file ----------------------------------------------------------
 
 constexpr char kTips[] = R"({"Version":"3","Item":[{"Code":"a1","Url":"u1"},{"Code":"b2"}]})";
