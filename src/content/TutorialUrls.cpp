@@ -33,8 +33,7 @@ std::wstring BuildUsbDebugTutorialUrl(const std::wstring& language) {
 
 TutorialUrlTemplate BuildTutorialUrlTemplate(const std::wstring& language) {
   TutorialUrlTemplate t;
-  t.host = NavigationUrl(language, L"");
-  if (!t.host.empty() && t.host.back() == L'/') t.host.pop_back();
+  t.family = HostFamilyForLanguage(language);
   t.pattern = L"/controller.ashx?action=gettutorial&brand=%s&model=%s&fwversion=%s";
   t.language = language;
   return t;
@@ -42,7 +41,9 @@ TutorialUrlTemplate BuildTutorialUrlTemplate(const std::wstring& language) {
 
 std::wstring TutorialUrlTemplate::Fill(const std::wstring& brand, const std::wstring& model,
                                        const std::wstring& fwVersion) const {
-  return host + FillPathPattern(pattern, {brand, model, fwVersion}) + Lan(language);
+  return BuildWebUrl(WebHostKind::Navigation, family,
+                     FillPathPattern(pattern, {brand, model, fwVersion})) +
+         Lan(language);
 }
 
 TutorialUrlTemplate TutorialUrlTemplate::Get() {

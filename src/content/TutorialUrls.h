@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "web/WebHosts.h"
+
 // Navigation host + "/controller.ashx?action=GetTutorial" + "&lan=" + language
 // + "&brands = K2device_" (the blanks are part of the text); the caller
 // appends the brand, "&model=", the model, "&fwversion=", the firmware.
@@ -19,7 +21,7 @@ std::wstring BuildUsbDebugTutorialUrl(const std::wstring& language);
 // it never reads a value as a format and never takes a later language.
 class TutorialUrlTemplate {
  public:
-  std::wstring host;      // "http://" + navigation host of the language's family
+  WebHostFamily family = WebHostFamily::A;  // of the build's language; hosts read at each fill
   std::wstring pattern;   // the path with its three "%s"
   std::wstring language;  // the "lan" value of the build
 
