@@ -18,7 +18,7 @@ bool ReadXmlRootFields(const std::string& answer, std::vector<XmlField>& out) {
   text.push_back('\0');
   rapidxml::xml_document<> doc;
   try {
-    doc.parse<0>(text.data());
+    doc.parse<rapidxml::parse_validate_closing_tags>(text.data());
   } catch (const rapidxml::parse_error&) {
     return false;
   }
