@@ -1,0 +1,26 @@
+// The support-link parser over arbitrary answers, as received and with the
+// total length patched: a failure leaves no links, the cursor stays inside.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "content/GetPhoneSupportLinkUrl.h"
+#include "web/CNetStreamExport.h"
+
+namespace {
+
+void Run(const char* bytes, size_t size) {
+  VxNetResponse::CNetStreamExport r;
+  if (!r.Load(bytes, size)) return;
+  std::vector<SupportLinkItem> links(1);
+  if (!ParseSupportLinkGroup(r, links)) ostrel_fuzz::Require(links.empty());
+  ostrel_fuzz::Require(r.Position() >= 0 && r.Position() <= r.Size());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  ostrel_fuzz::AsReceivedAndPatched(data, size, Run);
+  return 0;
+}
