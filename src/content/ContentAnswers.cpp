@@ -2,6 +2,7 @@
 
 #include <cjson/cJSON.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <memory>
@@ -11,8 +12,64 @@
 #include "common/CNetOperation.h"
 #include "win32/Settings.h"
 
+namespace {
+
+// The parser recurses once per nesting level, so a hostile answer of a few
+// megabytes of "<a>" would overflow a worker's stack. Real answers nest two
+// levels deep.
+constexpr int kMaxXmlDepth = 256;
+
+// The deepest element nesting of the text, skipping comments, CDATA,
+// declarations and quoted attribute values; it never counts less than the
+// parser would nest. Stops counting once past `limit`.
+int XmlNestingDepth(const std::string& text, int limit) {
+  int depth = 0;
+  int deepest = 0;
+  size_t i = 0;
+  auto skipPast = [&](const char* end) {
+    const size_t at = text.find(end, i);
+    i = at == std::string::npos ? text.size() : at + std::char_traits<char>::length(end);
+  };
+  while (i < text.size() && deepest <= limit) {
+    if (text[i] != '<') {
+      ++i;
+      continue;
+    }
+    if (text.compare(i, 4, "<!--") == 0) {
+      skipPast("-->");
+    } else if (text.compare(i, 9, "<![CDATA[") == 0) {
+      skipPast("]]>");
+    } else if (text.compare(i, 2, "<!") == 0 || text.compare(i, 2, "<?") == 0) {
+      skipPast(">");
+    } else if (text.compare(i, 2, "</") == 0) {
+      if (depth > 0) --depth;
+      skipPast(">");
+    } else {
+      // An opening tag: to its ">", quotes honoured; "/>" opens nothing.
+      char quote = 0;
+      size_t j = i + 1;
+      for (; j < text.size(); ++j) {
+        const char c = text[j];
+        if (quote != 0) {
+          if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+          quote = c;
+        } else if (c == '>') {
+          break;
+        }
+      }
+      if (j >= text.size() || text[j - 1] != '/') deepest = std::max(deepest, ++depth);
+      i = j + 1;
+    }
+  }
+  return deepest;
+}
+
+}  // namespace
+
 bool ReadXmlRootFields(const std::string& answer, std::vector<XmlField>& out) {
   out.clear();
+  if (XmlNestingDepth(answer, kMaxXmlDepth) > kMaxXmlDepth) return false;
   // rapidxml parses in place and needs a terminated, writable copy.
   std::vector<char> text(answer.begin(), answer.end());
   text.push_back('\0');

@@ -17,7 +17,8 @@ struct XmlField {
 };
 
 // The root's child elements in document order. False (and `out` empty) for
-// a malformed answer or one without a root element.
+// a malformed answer, one without a root element, or one nested deeper than
+// any answer of these services (256 levels).
 bool ReadXmlRootFields(const std::string& answer, std::vector<XmlField>& out);
 
 // The members of a tutorial-service answer, looked up without regard to case

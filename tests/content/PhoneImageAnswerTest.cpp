@@ -68,6 +68,14 @@ TEST(PhoneImageLog, ImeiMaskedButItsLastFour) {
   EXPECT_EQ(MaskImei(L""), L"");
 }
 
+std::string Nested(int levels, const std::string& inner) {
+  std::string s;
+  for (int i = 0; i < levels; ++i) s += "<a x=\"/>\">";
+  s += inner;
+  for (int i = 0; i < levels; ++i) s += "</a>";
+  return s;
+}
+
 CGetDevicePhoneImage Query() {
   return CGetDevicePhoneImage(true, L"", L"", L"", L"iPhone6,1", L"", L"", L"", L"");
 }
@@ -104,6 +112,9 @@ TEST(PhoneImageAnswer, MissingOrEmptyValuesAndBadAnswers) {
       {"malformed", "<r><ImageUrl>x</Image></r>", false, L"", 0},
       {"unclosed", "<r><ImageUrl>http://x", false, L"", 0},
       {"error page", "<html><body>500</body>", false, L"", 0},
+      // Deep nesting is refused before the parser recurses through it.
+      {"nested 200", Nested(200, ""), true, L"", 0},
+      {"nested 100000", Nested(100000, "<!-- </a> --><![CDATA[</a>]]>"), false, L"", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
