@@ -70,8 +70,13 @@ class SellInfoTest : public ::testing::Test {
     request.Send();
   }
 
-  std::vector<ResponseDeviceSellInfoMsg*> AnswersAfterWorkers() {
+  // The answers are posted, so they may reach the window after the worker
+  // ended: wait for the expected ones, then briefly for one too many.
+  std::vector<ResponseDeviceSellInfoMsg*> Answers(size_t expected) {
+    EXPECT_TRUE(host.window.WaitForType<ResponseDeviceSellInfoMsg>(expected));
     EXPECT_TRUE(host.WaitForWorkers());
+    EXPECT_FALSE(host.window.WaitForType<ResponseDeviceSellInfoMsg>(expected + 1,
+                                                                     std::chrono::milliseconds(200)));
     return host.window.All<ResponseDeviceSellInfoMsg>();
   }
 
@@ -92,7 +97,7 @@ TEST_F(SellInfoTest, StartsOnlyForAReadyDeviceRecord) {
   Singleton::GetDeviceDataManager()->AddDeviceItem({L"busy", 0});
   Ask(L"busy");
   Ask(L"unknown");
-  EXPECT_TRUE(AnswersAfterWorkers().empty());
+  EXPECT_TRUE(Answers(0).empty());
   EXPECT_EQ(host.familyA.requestCount() + host.familyB.requestCount(), 0u);
   Singleton::GetDeviceDataManager()->RemoveDeviceItem(L"busy");
 
@@ -111,7 +116,7 @@ TEST_F(SellInfoTest, QueriesCarryTheCheckcodeAndTheFixedNet4) {
   host.familyB.Serve(kSitePath, LoopbackServer::Reply::Page(200, "nope"));
   Ask();
   Ask();
-  ASSERT_EQ(AnswersAfterWorkers().size(), 2u);
+  ASSERT_EQ(Answers(2).size(), 2u);
   const auto records = host.familyA.requests();
   ASSERT_EQ(records.size(), 2u);
   const std::string checkcode = CStrOperation::GetMD5("C8QHxmlSn6Rw2Ke");
@@ -132,7 +137,7 @@ TEST_F(SellInfoTest, SameSiteRecordButForCaseGivesNoSecondAnswer) {
   host.familyA.Serve(kRecordPath, LoopbackServer::Reply::Page(200, Record("2016-05-20", hash)));
   host.familyB.Serve(kSitePath, LoopbackServer::Reply::Page(200, site));
   Ask();
-  EXPECT_EQ(AnswersAfterWorkers().size(), 1u);
+  EXPECT_EQ(Answers(1).size(), 1u);
   EXPECT_TRUE(Reports().empty());
 }
 
@@ -148,7 +153,7 @@ TEST_F(SellInfoTest, NewValidSiteRecordIsAnsweredThenReportedEncrypted) {
     return LoopbackServer::Reply::Page(200, "ok");
   });
   Ask();
-  const auto answers = AnswersAfterWorkers();
+  const auto answers = Answers(2);
   ASSERT_EQ(answers.size(), 2u);
   EXPECT_EQ(answers[0]->coverageEndDate.wYear, 0);  // 2006 is not valid
   EXPECT_EQ(answers[1]->coverageEndDate.wYear, 2018);
@@ -175,7 +180,7 @@ TEST_F(SellInfoTest, EmptyAnswersAreFetchedOnceMore) {
     return LoopbackServer::Reply::Page(200, "");
   });
   Ask();
-  const auto answers = AnswersAfterWorkers();
+  const auto answers = Answers(1);
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_EQ(calls->load(), 2);
   EXPECT_EQ(siteCalls->load(), 2);
@@ -187,7 +192,7 @@ TEST_F(SellInfoTest, SilentServicesStillGiveTheFirstAnswerWithZeroDates) {
   host.familyA.Serve(kRecordPath, LoopbackServer::Reply::Page(500, ""));
   host.familyB.Serve(kSitePath, LoopbackServer::Reply::Page(200, "{\"Repairs\":"));
   Ask();
-  const auto answers = AnswersAfterWorkers();
+  const auto answers = Answers(1);
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_EQ(answers[0]->coverageEndDate.wYear, 0);
   EXPECT_EQ(host.familyA.requestCount(), 2u);  // one retry
