@@ -41,7 +41,7 @@ TEST(PhoneImageMobileType, IosColoursAndAndroidModel) {
       {true, L"#silver", L"space grey", L"", L"iPhone6,1#silver#space grey"},
       {true, L"Unknown", L"", L"", L"iPhone6,1#Unknown"},  // exact word only
       {false, L"white", L"gold", L"MI 4LTE", L"MI+4LTE"},
-      {false, L"", L"", L"红米", L"%BA%EC%C3%D7"},  // GB2312 bytes, escaped
+      {false, L"", L"", L"红米", L"%E7%BA%A2%E7%B1%B3"},  // UTF-8 bytes, escaped
       {false, L"", L"", L"", L""},
   };
   for (const Case& c : cases) {
