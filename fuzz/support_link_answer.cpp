@@ -13,8 +13,9 @@ namespace {
 void Run(const char* bytes, size_t size) {
   VxNetResponse::CNetStreamExport r;
   if (!r.Load(bytes, size)) return;
-  std::vector<SupportLinkItem> links(1);
-  if (!ParseSupportLinkGroup(r, links)) ostrel_fuzz::Require(links.empty());
+  SupportLinkGroups groups(2);
+  ParseSupportLinkGroups(r, groups);
+  ostrel_fuzz::Require(groups.size() <= 1);
   ostrel_fuzz::Require(r.Position() >= 0 && r.Position() <= r.Size());
 }
 

@@ -1,7 +1,6 @@
 #include "content/GetDevicePhoneImage.h"
 
 #include <random>
-#include <vector>
 
 #include "common/CCodeOperation.h"
 #include "common/CNetOperation.h"
@@ -9,8 +8,10 @@
 #include "content/ContentAnswers.h"
 #include "framework/CConfig.h"
 #include "framework/LogHelper.h"
+#include "web/JsonDoc.h"
 #include "web/NetInfoHeler.h"
 #include "web/WebHosts.h"
+#include "web/XmlDoc.h"
 
 namespace {
 
@@ -147,20 +148,24 @@ bool CGetDevicePhoneImage::RequestAndroid() {
 }
 
 bool CGetDevicePhoneImage::ParseAnswer(const std::string& answer) {
-  std::vector<XmlField> fields;
-  if (!ReadXmlRootFields(answer, fields)) return false;
-  for (const XmlField& f : fields) {
-    if (f.name == "ImageUrl") {
-      imageUrl = CCodeOperation::UTF_8ToUnicode(f.value);
+  const XmlDoc doc(answer);
+  const XmlNode root = doc.Root();
+  if (!root) return false;
+  // An element without text (<ImageUrl/>) reads as empty.
+  for (const XmlNode& field : root.Children()) {
+    const std::string name = field.Name();
+    const std::string value = field.Text();
+    if (name == "ImageUrl") {
+      imageUrl = CCodeOperation::UTF_8ToUnicode(value);
       DebugLog(L"DownPhoneImage Url ：" + imageUrl);
-    } else if (f.name == "ScreenWidth") {
-      screenWidth = AtoiSaturated(f.value);
-    } else if (f.name == "ScreenHeight") {
-      screenHeight = AtoiSaturated(f.value);
-    } else if (f.name == "ScreenStartX") {
-      screenStartX = AtoiSaturated(f.value);
-    } else if (f.name == "ScreenStartY") {
-      screenStartY = AtoiSaturated(f.value);
+    } else if (name == "ScreenWidth") {
+      screenWidth = AtoiSaturating(value.c_str());
+    } else if (name == "ScreenHeight") {
+      screenHeight = AtoiSaturating(value.c_str());
+    } else if (name == "ScreenStartX") {
+      screenStartX = AtoiSaturating(value.c_str());
+    } else if (name == "ScreenStartY") {
+      screenStartY = AtoiSaturating(value.c_str());
     }
   }
   return true;

@@ -1,10 +1,6 @@
 #include "content/GetDeviceSellInfo.h"
 
-#include <cjson/cJSON.h>
-
 #include <ctime>
-#include <memory>
-#include <vector>
 
 #include "common/CCodeOperation.h"
 #include "common/CNetOperation.h"
@@ -12,8 +8,11 @@
 #include "content/ContentAnswers.h"
 #include "framework/CConfig.h"
 #include "web/DesHelper.h"
+#include "web/JsonDoc.h"
 #include "web/NetInfoHeler.h"
+#include "web/UrlTemplate.h"
 #include "web/WebHosts.h"
+#include "web/XmlDoc.h"
 #include "win32/Kernel.h"
 #include "win32/Settings.h"
 
@@ -33,7 +32,7 @@ constexpr wchar_t kExpired[] = L"已过期";
 constexpr uint16_t kExpiredYear = 999;
 
 uint16_t DatePart(const std::string& text) {
-  const int v = AtoiSaturated(text);
+  const int v = AtoiSaturating(text.c_str());
   if (v < 0) return 0;
   return v > 0xffff ? 0xffff : static_cast<uint16_t>(v);
 }
@@ -43,8 +42,6 @@ void SetDates(SellInfoRecord& record, const std::wstring& endText) {
   record.coverageStartDate = record.coverageEndDate;
   if (record.coverageStartDate.wYear != 0) --record.coverageStartDate.wYear;
 }
-
-std::wstring Lan(const std::wstring& language) { return JoinUrlParams({L"lan"}, {language}); }
 
 }  // namespace
 
@@ -74,47 +71,43 @@ SellDate FormatSellDate(const std::wstring& text) {
 }
 
 bool ParsePhoneDeviceAnswer(const std::string& answer, SellInfoRecord& record) {
-  std::vector<XmlField> fields;
-  if (!ReadXmlRootFields(answer, fields)) return false;
-  for (const XmlField& f : fields) {
-    if (f.name == "CovEndDate") {
-      SetDates(record, CCodeOperation::UTF_8ToUnicode(f.value));
-    } else if (f.name == "Hash") {
-      record.hash = f.value;
+  const XmlDoc doc(answer);
+  const XmlNode root = doc.Root();
+  if (!root) return false;
+  for (const XmlNode& field : root.Children()) {
+    const std::string name = field.Name();
+    if (name == "CovEndDate") {
+      SetDates(record, CCodeOperation::UTF_8ToUnicode(field.Text()));
+    } else if (name == "Hash") {
+      record.hash = field.Text();
     }
   }
   return true;
 }
 
 void ParseSnSearchAnswer(const std::string& answer, SellInfoRecord& record) {
-  std::unique_ptr<cJSON, decltype(&cJSON_Delete)> json(
-      cJSON_ParseWithLength(answer.data(), answer.size()), &cJSON_Delete);
-  if (!json) return;
-  const cJSON* repairs = cJSON_GetObjectItem(json.get(), "Repairs");
-  if (!cJSON_IsString(repairs) || repairs->valuestring == nullptr || repairs->valuestring[0] == 0)
-    return;
-  SetDates(record, CCodeOperation::UTF_8ToUnicode(repairs->valuestring));
+  const JsonDoc json(answer);
+  const std::string repairs = GetJsonString(json.Root(), "Repairs");
+  if (!repairs.empty()) SetDates(record, CCodeOperation::UTF_8ToUnicode(repairs));
 }
 
 std::wstring GetPhoneDeviceUrl(const std::wstring& language, const std::wstring& serialNumber,
                                const std::wstring& checkcode, const std::wstring& now) {
-  return BuildWebUrl(WebHostKind::DeviceRecord, HostFamilyForLanguage(language),
-                     FillPathPattern(L"/controller.ashx?Action=getphonedevice&sn=%s"
-                                     L"&datatype=xml&checkcode=%s&now=%s",
-                                     {serialNumber, checkcode, now})) +
-         Lan(language);
+  return FormatWebUrl(WebHostKind::DeviceRecord, HostFamilyForLanguage(language),
+                      L"/controller.ashx?Action=getphonedevice&sn=%s&datatype=xml&checkcode=%s"
+                      L"&now=%s",
+                      {serialNumber, checkcode, now}, {{L"lan", language}});
 }
 
 std::wstring GetSNSearchUrl(const std::wstring& serialNumber) {
-  return BuildWebUrl(WebHostKind::SerialNumberSite,
-                     FillPathPattern(L"/Ajax/SNSearch/?sn=%s&net4=0.9635331779718399",
-                                     {serialNumber}));
+  // One address for every language: the site has no families.
+  return FormatWebUrl(WebHostKind::SerialNumberSite, WebHostFamily::A,
+                      L"/Ajax/SNSearch/?sn=%s&net4=0.9635331779718399", {serialNumber});
 }
 
 std::wstring GetAddPhoneDeviceUrl(const std::wstring& language) {
-  return BuildWebUrl(WebHostKind::DeviceRecord, HostFamilyForLanguage(language),
-                     L"/controller.ashx?Action=AddPhoneDevice") +
-         Lan(language);
+  return FormatWebUrl(WebHostKind::DeviceRecord, HostFamilyForLanguage(language),
+                      L"/controller.ashx?Action=AddPhoneDevice", {}, {{L"lan", language}});
 }
 
 std::string UpperHex(const std::string& bytes) {

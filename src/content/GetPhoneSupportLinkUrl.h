@@ -4,26 +4,24 @@
 
 #include <vector>
 
+#include "catalogue/CatalogueRoad.h"
 #include "catalogue/SoftQueryParams.h"
 #include "content/PhoneSupportMsg.h"
-#include "web/BaseRequest.h"
 
 // platform, fw and isipad as the catalogue lists read them; no IMEI.
 using SupportLinkQuery = SoftQueryParams;
 
-// Reads the first group of links: a positive group count, then its
-// structure holding a list of three-string items. False, with `out` empty,
-// when there is no group to open.
-bool ParseSupportLinkGroup(VxNetResponse::CNetStreamExport& stream,
-                           std::vector<SupportLinkItem>& out);
+// The groups of links; only the first is ever read.
+using SupportLinkGroups = std::vector<std::vector<SupportLinkItem>>;
 
-class GetPhoneSupportLinkUrl : public VxNetResponse::BaseRequest {
+// Reads the first group: a positive group count, then its structure holding
+// a list of three-string items. `out` holds that group, or nothing when
+// there is no group to open.
+bool ParseSupportLinkGroups(VxNetResponse::CNetStreamExport& stream, SupportLinkGroups& out);
+
+// GET on the main host of the configured family.
+class GetPhoneSupportLinkUrl
+    : public CatalogueRoad::Request<SupportLinkGroups, ParseSupportLinkGroups> {
  public:
-  // GET on the main host of the configured family.
-  GetPhoneSupportLinkUrl(VxNetResponse::IHttpInterface* transport, const SupportLinkQuery& query);
-
-  // Fills groups with the first group only; always true.
-  bool Parse(VxNetResponse::CNetStreamExport* stream) override;
-
-  std::vector<std::vector<SupportLinkItem>> groups;
+  GetPhoneSupportLinkUrl(VxNetResponse::IHttpInterface* http, const SupportLinkQuery& query);
 };

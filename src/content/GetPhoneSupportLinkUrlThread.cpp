@@ -2,12 +2,9 @@
 
 #include <utility>
 
+#include "catalogue/CatalogueRoad.h"
 #include "content/GetPhoneSupportLinkUrl.h"
 #include "content/PhoneSupportMsg.h"
-#include "core/WorkerGuard.h"
-#include "device/DeviceManager.h"
-#include "framework/Singleton.h"
-#include "web/W3CHttp.h"
 
 GetPhoneSupportLinkUrlThread::GetPhoneSupportLinkUrlThread(const std::string& name, int taskId,
                                                            const std::wstring& deviceId,
@@ -18,28 +15,19 @@ GetPhoneSupportLinkUrlThread::GetPhoneSupportLinkUrlThread(const std::string& na
 }
 
 int GetPhoneSupportLinkUrlThread::Action() {
-  auto send = [&](ResponsePhoneSupportLinkUrlInfoMsg& answer) {
-    answer.taskId = taskId;
-    answer.deviceId = deviceId;
-    answer.SendTo(Singleton::_hWnd.load());
-  };
-  return WorkerGuard::Run(
-      "GetPhoneSupportLinkUrlThread",
-      [&] {
-        VxK2Corvane::DeviceData* device =
-            VxK2Corvane::DeviceManager::GetInstance()->FindDevice(deviceId);
-        if (device == nullptr) return 0;
-        const SupportLinkQuery query = MakeSoftQueryParams(*device);
-        VxNetResponse::W3CHttp http(true);
-        GetPhoneSupportLinkUrl request(&http, query);
-        request.Execute(L"");
-        ResponsePhoneSupportLinkUrlInfoMsg answer;
-        if (!request.groups.empty()) answer.links = std::move(request.groups.front());
-        send(answer);
-        return 0;
+  using namespace CatalogueRoad;
+  return Answer<ResponsePhoneSupportLinkUrlInfoMsg>(
+      "GetPhoneSupportLinkUrlThread", Delivery::SendToMainWindow, OnFailure::EmptyAnswer,
+      [&](auto& answer) {
+        answer.taskId = taskId;
+        answer.deviceId = deviceId;
       },
-      [&] {
-        ResponsePhoneSupportLinkUrlInfoMsg empty;
-        send(empty);
+      [&](auto& answer) {
+        VxK2Corvane::DeviceData* device = FindDevice(deviceId);
+        if (device == nullptr) return false;
+        SupportLinkGroups groups =
+            Fetch<GetPhoneSupportLinkUrl>(MakeSoftQueryParams(ReadPlatformValues(*device)));
+        if (!groups.empty()) answer.links = std::move(groups.front());
+        return true;
       });
 }

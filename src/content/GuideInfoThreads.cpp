@@ -9,7 +9,9 @@
 #include "content/TutorialUrls.h"
 #include "core/WorkerGuard.h"
 #include "framework/Singleton.h"
+#include "web/JsonDoc.h"
 #include "web/NetInfoHeler.h"
+#include "web/UrlTemplate.h"
 #include "web/WebHosts.h"
 
 namespace {
@@ -42,7 +44,7 @@ const TutorialNameTable& TutorialNames() {
 void ParseTutorialAnswer(const std::string& answer, TutorialAnswer& out) {
   if (answer.empty()) return;
   const TutorialReply reply = ReadTutorialReply(answer);
-  if (reply.hasCode) out.code = reply.code ? JsonNumberToInt(*reply.code) : 0;
+  if (reply.hasCode) out.code = reply.code ? SaturateToInt(*reply.code) : 0;
   if (reply.url) out.url = *reply.url;
 }
 
@@ -137,11 +139,11 @@ int CGetiOSNotAllowInstallGuidInfoThread::Action() {
       [&] {
         if (fwVersion_.empty()) return 0;
         // Both families keep "/nav" on the main host; no "lan" key.
-        const std::wstring url = BuildWebUrl(
-            WebHostKind::Main, family_,
-            FillPathPattern(L"/nav/controller.ashx?action=gettutorial&brand=ios_allowapp"
-                            L"&model=default&fwversion=%s&project=0",
-                            {major}));
+        const std::wstring url =
+            FormatWebUrl(WebHostKind::Main, family_,
+                         L"/nav/controller.ashx?action=gettutorial&brand=ios_allowapp"
+                         L"&model=default&fwversion=%s&project=0",
+                         {major});
         ParseTutorialAnswer(CNetOperation::Get(CCodeOperation::ws2s(url), true), read);
         return 0;
       },

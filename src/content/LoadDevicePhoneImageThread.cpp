@@ -16,6 +16,7 @@
 #include "framework/LogHelper.h"
 #include "framework/Singleton.h"
 #include "web/GetDataCallBack.h"
+#include "web/JsonDoc.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ bool DownloadPhoneImageFile(const std::string& url, const std::wstring& path) {
 
   const HeaderMap headers = CNetOperation::GetResponseInfos(url, true);
   const auto length = headers.find("Content-Length");
-  const int announced = length == headers.end() ? 0 : AtoiSaturated(length->second);
+  const int announced = length == headers.end() ? 0 : AtoiSaturating(length->second.c_str());
 
   // The buffer is ours once the transfer ends, whatever its result.
   auto callback = std::make_unique<GetDataCallBack>();

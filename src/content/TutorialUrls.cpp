@@ -3,8 +3,8 @@
 #include <mutex>
 #include <optional>
 
-#include "content/ContentAnswers.h"
 #include "framework/CConfig.h"
+#include "web/UrlTemplate.h"
 #include "web/WebHosts.h"
 #include "win32/ThreadAnnotations.h"
 
@@ -41,9 +41,8 @@ TutorialUrlTemplate BuildTutorialUrlTemplate(const std::wstring& language) {
 
 std::wstring TutorialUrlTemplate::Fill(const std::wstring& brand, const std::wstring& model,
                                        const std::wstring& fwVersion) const {
-  return BuildWebUrl(WebHostKind::Navigation, family,
-                     FillPathPattern(pattern, {brand, model, fwVersion})) +
-         Lan(language);
+  return FormatWebUrl(WebHostKind::Navigation, family, pattern, {brand, model, fwVersion},
+                      {{L"lan", language}});
 }
 
 TutorialUrlTemplate TutorialUrlTemplate::Get() {

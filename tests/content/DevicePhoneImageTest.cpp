@@ -14,10 +14,9 @@
 #include "common/CStrOperation.h"
 #include "content/DevicePhoneImageMsg.h"
 #include "content/LoadDevicePhoneImageThread.h"
-#include "ContentLaunchers.h"
 #include "framework/CConfig.h"
 #include "support/ModuleHost.h"
-#include "TestHostAnswer.h"
+#include "support/HostAnswer.h"
 
 using ostrel_test::LoopbackServer;
 using ostrel_test::ModuleHost;
@@ -88,8 +87,7 @@ class DevicePhoneImageTest : public ::testing::Test {
   }
 
   ModuleHost host;
-  ContentLaunchers launchers;
-  std::optional<TestHostAnswer<RequestDeviceInstantKeyMsg>> keys{std::in_place,
+  std::optional<ostrel_test::HostAnswer<RequestDeviceInstantKeyMsg>> keys{std::in_place,
       [](RequestDeviceInstantKeyMsg& m) { m.deviceKey = "USB\\VID_05AC&PID_12A8\\0123"; }};
   std::wstring picture;
 };
@@ -108,7 +106,7 @@ TEST_F(DevicePhoneImageTest, IosQueryDownloadsThePictureAndReportsTheScreen) {
   EXPECT_EQ(answer->screenWidth, 640);
   EXPECT_EQ(answer->screenHeight, 1136);
   EXPECT_EQ(CFileOperation::ReadFile(picture), bytes);
-  EXPECT_EQ(keys->calls.load(), 1);
+  EXPECT_EQ(keys->calls(), 1);
 
   const auto query = host.familyA.requests().at(0);
   EXPECT_EQ(query.method, "GET");

@@ -109,7 +109,7 @@ TEST(PhoneImageAnswer, MissingOrEmptyValuesAndBadAnswers) {
       {"huge number", "<r><ScreenWidth>99999999999999</ScreenWidth></r>", true, L"", 2147483647},
       {"no root", "", false, L"", 0},
       {"text only", "not xml at all", false, L"", 0},
-      {"malformed", "<r><ImageUrl>x</Image></r>", false, L"", 0},
+      {"malformed", "<r><ImageUrl>x</ImageUrl><</r>", false, L"", 0},
       {"unclosed", "<r><ImageUrl>http://x", false, L"", 0},
       {"error page", "<html><body>500</body>", false, L"", 0},
       // Deep nesting is refused before the parser recurses through it.

@@ -7,7 +7,7 @@
 #include "common/CCodeOperation.h"
 #include "common/CFileOperation.h"
 #include "content/PhoneSupportMsg.h"
-#include "ContentLaunchers.h"
+#include "framework/CConfig.h"
 #include "support/ModuleHost.h"
 #include "support/NetStreamWriter.h"
 
@@ -83,10 +83,9 @@ class PhoneSupportTest : public ::testing::Test {
     return answer;
   }
 
-  std::wstring AppIcon() { return host.data.path() + L"AppIcon\\"; }
+  std::wstring AppIcon() { return std::wstring(CConfig::GetInstance()->cacheDir) + L"AppIcon\\"; }
 
   ModuleHost host;
-  ContentLaunchers launchers;
 };
 
 TEST_F(PhoneSupportTest, LinkQueryOnTheWireAndOnlyTheFirstGroup) {

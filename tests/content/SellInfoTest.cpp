@@ -12,7 +12,6 @@
 
 #include "common/CStrOperation.h"
 #include "content/SellInfoMsg.h"
-#include "ContentLaunchers.h"
 #include "framework/DeviceDataManager.h"
 #include "framework/Singleton.h"
 #include "support/ModuleHost.h"
@@ -89,7 +88,6 @@ class SellInfoTest : public ::testing::Test {
   }
 
   ModuleHost host;
-  ContentLaunchers launchers;
   ScopedSetting fastRetry{L"Sell.RetryDelayMs", L"20"};
 };
 

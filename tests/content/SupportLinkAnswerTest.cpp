@@ -22,13 +22,17 @@ void Group(NetStreamWriter& w, const std::vector<std::string>& names) {
 
 std::vector<std::string> Parse(const std::string& bytes, bool* ok = nullptr) {
   CNetStreamExport s;
-  std::vector<SupportLinkItem> links(1);  // replaced, not appended to
-  bool parsed = false;
-  if (s.Load(bytes.data(), bytes.size())) parsed = ParseSupportLinkGroup(s, links);
-  else links.clear();
-  if (ok) *ok = parsed;
+  SupportLinkGroups groups(3);  // replaced, not appended to
+  if (s.Load(bytes.data(), bytes.size())) {
+    ParseSupportLinkGroups(s, groups);
+  } else {
+    groups.clear();
+  }
+  if (ok) *ok = groups.size() == 1;
+  EXPECT_LE(groups.size(), 1u);
   std::vector<std::string> firsts;
-  for (const auto& l : links) firsts.push_back(l.text1 + "|" + l.text2 + "|" + l.text3);
+  if (groups.empty()) return firsts;
+  for (const auto& l : groups.front()) firsts.push_back(l.text1 + "|" + l.text2 + "|" + l.text3);
   return firsts;
 }
 

@@ -12,11 +12,10 @@
 #include "content/ItunesMiniVerMsg.h"
 #include "content/TutorialMsg.h"
 #include "content/TutorialUrls.h"
-#include "ContentLaunchers.h"
 #include "framework/CConfig.h"
 #include "support/ModuleHost.h"
 #include "support/ScopedSetting.h"
-#include "TestHostAnswer.h"
+#include "support/HostAnswer.h"
 
 using ostrel_test::LoopbackServer;
 using ostrel_test::ModuleHost;
@@ -81,7 +80,6 @@ class TutorialTest : public ::testing::Test {
   }
 
   ModuleHost host;
-  ContentLaunchers launchers;
 };
 
 // Enabled once CNetOperation escapes blanks in addresses.
@@ -342,7 +340,7 @@ TEST_F(TutorialTest, ItunesMinimumCheck) {
       {"selector 0", 0, L"9.0", R"({"code":0,"url":"99"})", L"", L"1.0", false, false},
   };
   std::wstring hostMin;
-  TestHostAnswer<RequestItunesMiniVerReqMsg> hostAnswer(
+  ostrel_test::HostAnswer<RequestItunesMiniVerReqMsg> hostAnswer(
       [&hostMin](RequestItunesMiniVerReqMsg& m) { m.miniVersion = hostMin; });
   size_t answers = 0;
   for (const Case& c : cases) {
