@@ -1,11 +1,10 @@
 #include "content/GetDevicePhoneImage.h"
 
-#include <random>
-
 #include "common/CCodeOperation.h"
 #include "common/CNetOperation.h"
 #include "common/CStrOperation.h"
 #include "content/ContentAnswers.h"
+#include "device/MyStrOperation.h"
 #include "framework/CConfig.h"
 #include "framework/LogHelper.h"
 #include "web/JsonDoc.h"
@@ -45,10 +44,8 @@ void DebugLog(const std::wstring& text) { LogHelper::GetInstance()->WriteDebug(t
 
 // The eight scrambling bytes, each in 1..254.
 std::string RandomBytes() {
-  thread_local std::mt19937 engine{std::random_device{}()};
-  std::uniform_int_distribution<int> byte(1, 254);
   std::string r(8, '\0');
-  for (char& c : r) c = static_cast<char>(byte(engine));
+  for (char& c : r) c = static_cast<char>(MyStrOperation::Random(1, 254));
   return r;
 }
 

@@ -46,7 +46,7 @@ void SetDates(SellInfoRecord& record, const std::wstring& endText) {
 }  // namespace
 
 SellDate FormatSellDate(const std::wstring& text) {
-  SellDate d;
+  SellDate d{};
   if (text == kExpired) {
     d.wYear = kExpiredYear;
     return d;

@@ -6,14 +6,15 @@
 #include <string>
 
 #include "content/SellInfoMsg.h"
+#include "web/CGetWebInfoBase.h"
 
 // The result of one look-up.
 struct SellInfoRecord {
   int result = -1;         // 0 answered, -2 no usable answer, -3 exception
   std::string hash;        // the record's "Hash", or the MD5 of the site's answer
   std::string answerText;  // the raw answer
-  SellDate coverageStartDate;
-  SellDate coverageEndDate;
+  SellDate coverageStartDate{};
+  SellDate coverageEndDate{};
 };
 
 // "已过期" gives year 999; otherwise "年", "月", "日" become "-" and year,
@@ -28,7 +29,8 @@ bool ParsePhoneDeviceAnswer(const std::string& answer, SellInfoRecord& record);
 // Reads a serial-number site answer (JSON: a non-empty string "Repairs").
 void ParseSnSearchAnswer(const std::string& answer, SellInfoRecord& record);
 
-class CGetDeviceSellInfo {
+// One look-up object per worker run; the base is built first and not used.
+class CGetDeviceSellInfo : public VxK2Ostrel::CGetWebInfoBase {
  public:
   // The language is CConfig::language, read now.
   explicit CGetDeviceSellInfo(const std::wstring& serialNumber);

@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "common/CCodeOperation.h"
-#include "win32/Kernel.h"
+#include "web/HostExecutable.h"
 
 namespace {
 
@@ -13,17 +13,12 @@ constexpr std::array<const wchar_t*, 6> kPages = {
     L"IOSAppleIDAuthorize\\index.shtml",   L"AndroidNoOpenSouce\\index.shtml",
     L"AndroidNoOpenSouce\\index2.shtml",   L"IOSNotAllowInstallGuid\\index.html"};
 
-constexpr DWORD kExePathChars = 260;
-
 std::once_flag filled;
 // Written once under `filled`, read only after it.
 std::array<std::string, kPages.size()> paths;
 
 std::wstring ExeFolder() {
-  wchar_t path[kExePathChars] = {};
-  const DWORD n = GetModuleFileNameW(nullptr, path, kExePathChars);
-  if (n == 0 || n >= kExePathChars) return std::wstring();
-  const std::wstring exe(path, n);
+  const std::wstring exe = HostExecutablePath();
   // Cut after the last separator of either style.
   const size_t cut = exe.find_last_of(L"/\\");
   return cut == std::wstring::npos ? std::wstring() : exe.substr(0, cut + 1);

@@ -1,24 +1,14 @@
 // Messages and records of the sale and warranty look-up.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include "core/BaseMessage.h"
+#include "win32/Kernel.h"
 
-// The Windows SYSTEMTIME layout: eight unsigned 16-bit numbers. Only year,
-// month and day are filled; year 999 stands for "expired".
-struct SellDate {
-  uint16_t wYear = 0;
-  uint16_t wMonth = 0;
-  uint16_t wDayOfWeek = 0;
-  uint16_t wDay = 0;
-  uint16_t wHour = 0;
-  uint16_t wMinute = 0;
-  uint16_t wSecond = 0;
-  uint16_t wMilliseconds = 0;
-};
-static_assert(sizeof(SellDate) == 16);
+// Only year, month and day are filled; year 999 stands for "expired".
+// SYSTEMTIME has no initialisers: every SellDate is value-initialised ({}).
+using SellDate = SYSTEMTIME;
 
 // A year after 2006, or the "expired" year 999.
 inline bool IsValidSellDate(const SellDate& d) { return d.wYear > 2006 || d.wYear == 999; }
@@ -36,6 +26,6 @@ class RequestDeviceSellInfoMsg : public BaseMessage<RequestDeviceSellInfoMsg> {
 class ResponseDeviceSellInfoMsg : public BaseMessage<ResponseDeviceSellInfoMsg> {
  public:
   std::wstring deviceId;
-  SellDate coverageStartDate;
-  SellDate coverageEndDate;
+  SellDate coverageStartDate{};
+  SellDate coverageEndDate{};
 };
