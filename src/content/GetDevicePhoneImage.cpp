@@ -72,9 +72,8 @@ std::wstring MakePhoneImageMobileType(bool isIos, const std::wstring& deviceColo
                                       const std::wstring& productType,
                                       const std::wstring& modelName) {
   if (!isIos) {
-    // The common layer's wide form: UTF-8, escaped; the result is ASCII, so
-    // widening it (GB2312 to wide) changes nothing.
-    return CNetOperation::URLEncode(modelName);
+    // The common layer's wide form escapes the UTF-8 bytes.
+    return CCodeOperation::GB2312ToUnicode(CNetOperation::URLEncode(modelName));
   }
   return productType + Colour(deviceColor, L"#black") + Colour(enclosureColor, L"");
 }

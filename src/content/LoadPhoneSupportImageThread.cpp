@@ -1,36 +1,27 @@
 #include "content/LoadPhoneSupportImageThread.h"
 
+#include <optional>
+
 #include "common/CCodeOperation.h"
 #include "common/CFileOperation.h"
 #include "common/CNetOperation.h"
+#include "common/SafeFileName.h"
 #include "content/PhoneSupportMsg.h"
 #include "core/WorkerGuard.h"
 #include "framework/CConfig.h"
 #include "framework/LogHelper.h"
 #include "framework/Singleton.h"
 
-namespace {
-
-bool SafeComponent(const std::wstring& name) {
-  if (name.empty() || name == L"." || name == L"..") return false;
-  for (wchar_t c : name) {
-    if (c == L'/' || c == L'\\' || c < 0x20 || c == 0x7f) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 bool DefaultAppIconPath(const std::wstring& url, std::wstring& path) {
   path.clear();
-  const std::wstring name = CFileOperation::GetFileName(url);
-  if (!SafeComponent(name)) {
+  const std::optional<SafeFileName> name = SafeFileName::Make(CFileOperation::GetFileName(url));
+  if (!name) {
     LogHelper::GetInstance()->Write(1, L"AppIcon: no safe file name in %s", url.c_str());
     return false;
   }
   const std::wstring folder = std::wstring(CConfig::GetInstance()->cacheDir) + L"AppIcon\\";
   if (!CFileOperation::IsDirExist(folder)) CFileOperation::MakeLocalDir(folder);
-  path = folder + name;
+  path = CFileOperation::Join(folder, *name);
   return true;
 }
 

@@ -82,8 +82,7 @@ class TutorialTest : public ::testing::Test {
   ModuleHost host;
 };
 
-// Enabled once CNetOperation escapes blanks in addresses.
-TEST_F(TutorialTest, DISABLED_ConnectAddressKeepsItsBlanksAndRawValuesInEveryFamily) {
+TEST_F(TutorialTest, ConnectAddressKeepsItsBlanksAndRawValuesInEveryFamily) {
   struct Case {
     std::wstring language;
     bool familyB;
@@ -110,8 +109,7 @@ TEST_F(TutorialTest, DISABLED_ConnectAddressKeepsItsBlanksAndRawValuesInEveryFam
   }
 }
 
-// Enabled once CNetOperation escapes blanks in addresses.
-TEST_F(TutorialTest, DISABLED_UsbRequestUsesItsOwnLanguage) {
+TEST_F(TutorialTest, UsbRequestUsesItsOwnLanguage) {
   host.familyB.Serve(kNavB, Json(R"({"url":"http://t/usb"})"));
   RequestUSBTutorialMsg request;
   request.brand = L"Xiaomi";
@@ -132,8 +130,7 @@ TEST_F(TutorialTest, DISABLED_UsbRequestUsesItsOwnLanguage) {
             "action=GetTutorial&lan=zh&brands%20=%20K2device_Xiaomi&model=MI&fwversion=5.0");
 }
 
-// Enabled once CNetOperation escapes blanks in addresses.
-TEST_F(TutorialTest, DISABLED_AnswersGiveTheAddressOrNothingInTime) {
+TEST_F(TutorialTest, AnswersGiveTheAddressOrNothingInTime) {
   ScopedSetting stall(L"Net.StallTimeoutMs", L"300");
   LoopbackServer::Reply stalled = Json(R"({"url":"late"})");
   stalled.fault = LoopbackServer::Fault::Stall;
