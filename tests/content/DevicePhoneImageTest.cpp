@@ -140,6 +140,12 @@ TEST_F(DevicePhoneImageTest, AndroidBodyScramblesTheQueryAndASilentHostGivesNoVi
   for (size_t i = 0; i < tail.size(); ++i) tail[i] = static_cast<char>(tail[i] ^ random[i % 8]);
   EXPECT_EQ(tail, query);
   EXPECT_FALSE(answer->success);
+  // The log shows the query with the IMEI masked but for its last four digits.
+  const std::string log = CFileOperation::ReadFile(host.data.path() + L"framework.log");
+  EXPECT_NE(log.find("Request Android DevicePhoneImage vid=&clientversion=5&hash=&mobiletype="
+                     "MI+4LTE&imei=***********3809"),
+            std::string::npos);
+  EXPECT_EQ(log.find("356938035643809"), std::string::npos);
 }
 
 TEST_F(DevicePhoneImageTest, CacheAndLengthDecideTheDownload) {
