@@ -17,6 +17,7 @@
 #pragma once
 
 #include "catalogue/RankSoftsMsg.h"
+#include "catalogue/RecommendSoftMsg.h"
 #include "content/DevicePhoneImageMsg.h"
 #include "content/GuideMsg.h"
 #include "content/ItunesMiniVerMsg.h"
@@ -25,6 +26,8 @@
 #include "content/TutorialMsg.h"
 #include "core/BaseHandler.h"
 #include "framework/IHandler.h"
+#include "install/DeviceAppUpdateMsg.h"
+#include "install/LocalAppUpdateMsg.h"
 
 // Each launcher is one overload of Handle; declaring it hides the other
 // bases' Handle overloads by name, which is intended: the message center
@@ -36,13 +39,13 @@ class OstrelManager
     : public HandlerSet<
           //  #  road     message
           /*  1 */ BaseGetData<RequestDevicePhoneImageMsg>,
-          //  2  GetData  RequestRecommendSoftMsg
+          /*  2 */ BaseGetData<RequestRecommendSoftMsg>,
           //  3  GetData  RequestRiskFileMsg
-          //  4  GetData  RequestAppUpdateMsg
+          /*  4 */ BaseGetData<RequestAppUpdateMsg>,
           //  5  GetData  RequestMoudleMenuDataMsg
           //  6  GetData  RequestMoudleTopMenuDataMsg
-          //  7  GetData  Requeset_AppUpdateInfoMsg
-          //  8  GetData  Requeset_DevTypeAppUpdateInfoMsg
+          /*  7 */ BaseGetData<Requeset_AppUpdateInfoMsg>,
+          /*  8 */ BaseGetData<Requeset_DevTypeAppUpdateInfoMsg>,
           //  9  GetData  RequestWebAppSearchMsg
           // 10  GetData  RequestHotRecommendedMsg
           // 11  Send     RequestIsShowQuestionHoverMsg
@@ -98,20 +101,24 @@ class OstrelManager
   // Launchers, in index order; each returns true in every case, also for a
   // null request. GetData kinds: bool Handle(T*) override; Send kinds:
   // bool Handle(const T*) override.
-  bool Handle(RequestDevicePhoneImageMsg* request) override;          // 1
-  bool Handle(const RequestDeviceSellInfoMsg* request) override;      // 13
-  bool Handle(const RequestUSBTutorialMsg* request) override;         // 25
-  bool Handle(RequestGuidInfo* request) override;                     // 26
-  bool Handle(RequestGetGuidDeaultUrl* request) override;             // 27
-  bool Handle(const RequestGetDebugURL* request) override;            // 30
+  bool Handle(RequestDevicePhoneImageMsg* request) override;  // 1
+  bool Handle(RequestRecommendSoftMsg* request) override;           // 2
+  bool Handle(RequestAppUpdateMsg* request) override;               // 4
+  bool Handle(Requeset_AppUpdateInfoMsg* request) override;         // 7
+  bool Handle(Requeset_DevTypeAppUpdateInfoMsg* request) override;  // 8
+  bool Handle(const RequestDeviceSellInfoMsg* request) override;  // 13
+  bool Handle(const RequestUSBTutorialMsg* request) override;  // 25
+  bool Handle(RequestGuidInfo* request) override;  // 26
+  bool Handle(RequestGetGuidDeaultUrl* request) override;  // 27
+  bool Handle(const RequestGetDebugURL* request) override;  // 30
   bool Handle(const RequestConnectModelTutorialMsg* request) override;  // 31
-  bool Handle(ReuqestiOSAllowInstallMsg* request) override;           // 37
-  bool Handle(const RequestLoadWebImageMsg* request) override;        // 39
+  bool Handle(ReuqestiOSAllowInstallMsg* request) override;  // 37
+  bool Handle(const RequestLoadWebImageMsg* request) override;  // 39
   bool Handle(RequestEditerRecommendInfoMsg* request) override;  // 42
   bool Handle(RequestGetRankSoftsInfoMsg* request) override;     // 43
-  bool Handle(RequestPhoneSupportLinkUrlInfoMsg* request) override;   // 44
-  bool Handle(RequestLoadPhoneSupportImageMsg* request) override;     // 45
-  bool Handle(const ResponseDeviceBaseInfoMsg* request) override;     // 46
+  bool Handle(RequestPhoneSupportLinkUrlInfoMsg* request) override;  // 44
+  bool Handle(RequestLoadPhoneSupportImageMsg* request) override;  // 45
+  bool Handle(const ResponseDeviceBaseInfoMsg* request) override;  // 46
 };
 
 #pragma GCC diagnostic pop
