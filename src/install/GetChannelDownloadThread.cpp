@@ -1,0 +1,71 @@
+#include "install/GetChannelDownloadThread.h"
+
+#include "common/CCodeOperation.h"
+#include "core/WorkerGuard.h"
+#include "framework/Singleton.h"
+#include "install/ChannelDownloadMsg.h"
+#include "install/GetChannelDownload.h"
+#include "web/RequestDeviceInfoCacheMsg.h"
+#include "web/W3CHttp.h"
+
+namespace {
+constexpr int32_t kPlatformIphone = 1;
+}
+
+GetChannelDownloadThread::GetChannelDownloadThread(const std::string& name,
+                                                   const std::wstring& deviceId,
+                                                   const std::wstring& identifier,
+                                                   int32_t hostValue1, int32_t hostValue2)
+    : BaseThread(name),
+      deviceId_(deviceId),
+      identifier_(identifier),
+      hostValue1_(hostValue1),
+      hostValue2_(hostValue2) {}
+
+int GetChannelDownloadThread::Action() {
+  auto send = [](ResponseGetChannelDownloadMsg& answer) {
+    answer.SendTo(Singleton::GetMainWnd());
+  };
+  return WorkerGuard::Run(
+      "GetChannelDownloadThread",
+      [&] {
+        RequestDeviceInfoCacheMsg cache;
+        cache.deviceId = deviceId_;
+        cache.GetData();
+        const int32_t platformCode = cache.info.device.platform;
+        const bool iphone = platformCode == kPlatformIphone;
+        const bool protocolVariant = iphone ? cache.info.isJailbreak : true;
+
+        GetChannelDownloadParams params;
+        params.platform = CCodeOperation::WstringToString(iphone ? L"iphone" : L"android");
+        params.fw = CCodeOperation::WstringToString(cache.info.device.fw);
+        params.identifier = CCodeOperation::WstringToString(identifier_);
+        params.proj = kProject;
+
+        VxNetResponse::W3CHttp http(true);
+        GetChannelDownload request(&http, params, protocolVariant);
+        request.Execute(L"");
+
+        ResponseGetChannelDownloadMsg answer;
+        if (!request.result.empty()) {
+          const ChannelDownloadItem& item = request.result.front();
+          answer.text1 = CCodeOperation::UTF_8ToUnicode(item.text1);
+          answer.text2 = CCodeOperation::UTF_8ToUnicode(item.text2);
+          answer.value = item.value;
+          answer.text3 = CCodeOperation::UTF_8ToUnicode(item.text3);
+          answer.text4 = CCodeOperation::UTF_8ToUnicode(item.text4);
+          answer.deviceId = deviceId_;
+          answer.platformCode = platformCode;
+          answer.protocolVariant = protocolVariant;
+          answer.hostValue1 = hostValue1_;
+          answer.hostValue2 = hostValue2_;
+          answer.found = true;
+        }
+        send(answer);
+        return 0;
+      },
+      [&] {
+        ResponseGetChannelDownloadMsg notFound;
+        send(notFound);
+      });
+}
