@@ -20,8 +20,8 @@
 #include "catalogue/RankSoftsMsg.h"
 #include "common/CCodeOperation.h"
 #include "core/BaseMessage.h"
-#include "core/Ostrel.h"
 #include "device/DeviceManager.h"
+#include "entry/Ostrel.h"
 #include "framework/CConfig.h"
 #include "framework/LogHelper.h"
 #include "framework/Singleton.h"
@@ -214,7 +214,6 @@ int main(int argc, char** argv) {
   const bool answered = window.WaitFor(3, std::chrono::seconds(30));
   // Workers end soon after their answer; without answers, wait no longer.
   Singleton::GetThreadManager()->WaitAll(answered ? 30000 : 1000);
-  Singleton::GetThreadManager()->PurgeRetired();
   Ostrel::Release();
   Singleton::_hWnd = nullptr;
   if (!answered) {

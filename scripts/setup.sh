@@ -2,7 +2,7 @@
 # Installs every Debian package the build, tests, benchmarks and fuzzers need.
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
-      libcurl4-openssl-dev libcjson-dev libzip-dev libssl-dev
+      libcurl4-openssl-dev libcjson-dev libzip-dev libssl-dev librapidxml-dev
       libgtest-dev libgmock-dev libbenchmark-dev)
 missing=()
 for p in "${pkgs[@]}"; do

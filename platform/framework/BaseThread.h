@@ -4,9 +4,9 @@
 // Ownership: Run hands the object to the thread manager, also when it fails
 // (it returns false then and the manager disposes of the object); the caller
 // keeps no pointer and never deletes a started worker. An object that was
-// never run belongs to its creator. The manager deletes a finished worker
-// only after a grace period (see ThreadManager.h), so a pointer from
-// ThreadManager::GetThread stays valid while its caller uses it.
+// never run belongs to its creator. The manager deletes a worker on its own
+// thread as soon as Action returns (see ThreadManager.h), so the destructor
+// runs on the worker's thread.
 #pragma once
 
 #include <atomic>

@@ -12,6 +12,7 @@ struct MessageCenter::Entry {
   // Both guarded by MessageCenter::mutex_ (not annotated: an entry cannot
   // name the lock of the center that holds it).
   bool detached = false;
+  uint64_t gate = 0;  // the gate it waits behind; 0 once offered
   std::vector<std::thread::id> active;  // one element per delivery under way
 };
 
@@ -28,6 +29,13 @@ void MessageCenter::Attach(IHandler* handler) {
   auto e = std::make_shared<Entry>();
   e->handler = handler;
   e->type = std::move(type);
+  const auto self = std::this_thread::get_id();
+  for (auto it = gates_.rbegin(); it != gates_.rend(); ++it) {
+    if (it->first == self) {
+      e->gate = it->second;
+      break;
+    }
+  }
   entries_.push_back(std::move(e));
 }
 
@@ -47,12 +55,28 @@ void MessageCenter::Detach(IHandler* handler) {
   while (othersActive()) lock.Wait(idle_);
 }
 
+uint64_t MessageCenter::HoldDelivery() {
+  MutexLock g(mutex_);
+  const uint64_t id = nextGate_++;
+  gates_.emplace_back(std::this_thread::get_id(), id);
+  return id;
+}
+
+void MessageCenter::ReleaseDelivery(uint64_t gate) {
+  MutexLock g(mutex_);
+  gates_.erase(std::remove_if(gates_.begin(), gates_.end(),
+                              [gate](const auto& held) { return held.second == gate; }),
+               gates_.end());
+  for (const auto& e : entries_)
+    if (e->gate == gate) e->gate = 0;
+}
+
 std::vector<std::shared_ptr<MessageCenter::Entry>> MessageCenter::Matching(
-    const std::string& type) const {
+    const std::string& type, bool offeredOnly) const {
   std::vector<std::shared_ptr<Entry>> out;
   MutexLock g(mutex_);
   for (const auto& e : entries_)
-    if (e->type == type) out.push_back(e);
+    if (e->type == type && !(offeredOnly && e->gate != 0)) out.push_back(e);
   return out;
 }
 
@@ -61,7 +85,7 @@ bool MessageCenter::Deliver(const IMessage* m, F&& call) {
   if (!m) return false;
   const std::string type = typeid(*m).name();
   bool any = false;
-  for (const auto& e : Matching(type)) {
+  for (const auto& e : Matching(type, true)) {
     const auto self = std::this_thread::get_id();
     {
       MutexLock g(mutex_);
@@ -102,7 +126,7 @@ void MessageCenter::GroupMsgHandler(IMessage* m, IHandler**& handlers, unsigned&
   handlers = nullptr;
   count = 0;
   if (!m) return;
-  auto list = Matching(typeid(*m).name());
+  auto list = Matching(typeid(*m).name(), true);
   if (list.empty()) return;
   handlers = new IHandler*[list.size()];
   for (const auto& e : list) handlers[count++] = e->handler;
@@ -114,7 +138,7 @@ size_t MessageCenter::HandlerCount() const {
 }
 
 size_t MessageCenter::HandlerCount(const std::string& type) const {
-  return Matching(type).size();
+  return Matching(type, false).size();
 }
 
 size_t MessageCenter::RecordedCount() const {

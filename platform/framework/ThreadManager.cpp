@@ -1,34 +1,29 @@
 #include "framework/ThreadManager.h"
 
-#include <algorithm>
 #include <chrono>
 #include <exception>
+#include <system_error>
 #include <thread>
-#include <vector>
 
 #include "framework/BaseThread.h"
 #include "framework/LogHelper.h"
-#include "win32/Settings.h"
 
 using ostrel_platform::MutexLock;
 
 struct ThreadManager::Record {
   std::unique_ptr<BaseThread> thread;  // its name is fixed, so readable from any thread
-  std::thread th;  // set under mutex_ by Start, joined by ReapExpired
-  // Guarded by the manager's mutex_ (not annotated: a record cannot name it).
-  std::chrono::steady_clock::time_point retiredAt;
+  std::thread th;  // set under mutex_ by Start; detached by the thread itself
 };
 
 ThreadManager::ThreadManager() = default;
 
 ThreadManager::~ThreadManager() {
-  // The process-wide manager is never destroyed; an instance of a test is.
+  // The process-wide manager is never destroyed; another instance is.
   {
     MutexLock g(mutex_);
     for (auto& r : running_) r->thread->RequestStop();
   }
   WaitAll(INFINITE);
-  ReapExpired(true);
 }
 
 int ThreadManager::GetGUID() { return nextGuid_.fetch_add(1); }
@@ -37,21 +32,24 @@ bool ThreadManager::Start(BaseThread* thread) {
   auto record = std::make_unique<Record>();
   record->thread.reset(thread);
   Record* r = record.get();
-  ReapExpired(false);
-  MutexLock g(mutex_);
-  running_.push_back(std::move(record));
-  try {
-    // Under the lock, so Finished (which takes it) sees th set.
-    r->th = std::thread(&ThreadManager::Body, this, r);
-  } catch (const std::system_error& e) {
-    LogHelper::GetInstance()->Write(1, L"thread %S could not start: %S",
-                                    r->thread->GetName().c_str(), e.what());
-    r->retiredAt = std::chrono::steady_clock::now();
-    retired_.splice(retired_.end(), running_, std::prev(running_.end()));
-    allDone_.notify_all();
-    return false;
+  {
+    MutexLock g(mutex_);
+    running_.push_back(std::move(record));
+    try {
+      // Under the lock, so Finish (which takes it) sees th set.
+      r->th = std::thread(&ThreadManager::Body, this, r);
+      ++live_;
+      return true;
+    } catch (const std::system_error& e) {
+      LogHelper::GetInstance()->Write(1, L"thread %S could not start: %S",
+                                      r->thread->GetName().c_str(), e.what());
+      record = std::move(running_.back());
+      running_.pop_back();
+    }
   }
-  return true;
+  // Never ran: deleted here, on its launcher's thread, outside the lock.
+  record.reset();
+  return false;
 }
 
 void ThreadManager::Body(ThreadManager* self, Record* r) {
@@ -64,54 +62,46 @@ void ThreadManager::Body(ThreadManager* self, Record* r) {
     LogHelper::GetInstance()->Write(1, L"thread %S ended by an unknown exception",
                                     r->thread->GetName().c_str());
   }
-  self->Finished(r);
+  self->Finish(r);
 }
 
-void ThreadManager::Finished(Record* r) {
-  MutexLock g(mutex_);
-  for (auto it = running_.begin(); it != running_.end(); ++it) {
-    if (it->get() == r) {
-      r->retiredAt = std::chrono::steady_clock::now();
-      retired_.splice(retired_.end(), running_, it);
-      break;
+void ThreadManager::Finish(Record* r) {
+  std::unique_ptr<Record> mine;
+  {
+    MutexLock g(mutex_);
+    for (auto it = running_.begin(); it != running_.end(); ++it) {
+      if (it->get() == r) {
+        mine = std::move(*it);
+        running_.erase(it);
+        break;
+      }
     }
   }
+  // No look-up finds it now, so no other thread reads the object.
+  mine->th.detach();
+  mine.reset();  // the worker's destructor, on its own thread
+  MutexLock g(mutex_);
+  --live_;
   allDone_.notify_all();
 }
 
-void ThreadManager::ReapExpired(bool all) {
-  // A caller reads a GetThread pointer at once; a second is far more than
-  // that takes, so shorter settings are raised to it.
-  const auto grace = std::chrono::milliseconds(
-      std::max<long long>(ostrel_platform::GetSettingInt(L"Framework.ThreadRetireMs", 5000), 1000));
-  const auto now = std::chrono::steady_clock::now();
-  std::list<std::unique_ptr<Record>> done;
-  {
-    MutexLock g(mutex_);
-    for (auto it = retired_.begin(); it != retired_.end();) {
-      auto next = std::next(it);
-      if (all || now - (*it)->retiredAt >= grace) done.splice(done.end(), retired_, it);
-      it = next;
-    }
-  }
-  // Outside the lock: a worker's destructor may call into the framework.
-  for (auto& r : done) {
-    if (r->th.joinable()) {
-      if (r->th.get_id() == std::this_thread::get_id())
-        r->th.detach();
-      else
-        r->th.join();
-    }
-  }
-  done.clear();
-}
-
 BaseThread* ThreadManager::GetThread(const std::string& name) {
-  ReapExpired(false);
   MutexLock g(mutex_);
   for (auto it = running_.rbegin(); it != running_.rend(); ++it)
     if ((*it)->thread->GetName() == name) return (*it)->thread.get();
   return nullptr;
+}
+
+std::optional<int> ThreadManager::RunningTaskId(const std::string& name,
+                                                bool (*isKind)(BaseThread*)) {
+  MutexLock g(mutex_);
+  for (auto it = running_.rbegin(); it != running_.rend(); ++it) {
+    BaseThread* t = (*it)->thread.get();
+    if (t->GetName() != name) continue;
+    if (!isKind(t)) return std::nullopt;
+    return t->taskId;
+  }
+  return std::nullopt;
 }
 
 void ThreadManager::ExitThread(const std::string& name) {
@@ -121,31 +111,18 @@ void ThreadManager::ExitThread(const std::string& name) {
 }
 
 bool ThreadManager::WaitAll(DWORD timeoutMs) {
-  bool ok;
-  {
-    MutexLock lock(mutex_);
-    if (timeoutMs == INFINITE) {
-      while (!running_.empty()) lock.Wait(allDone_);
-    } else {
-      const auto deadline =
-          std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-      while (!running_.empty())
-        if (!lock.WaitUntil(allDone_, deadline)) break;
-    }
-    ok = running_.empty();
+  MutexLock lock(mutex_);
+  if (timeoutMs == INFINITE) {
+    while (live_ != 0) lock.Wait(allDone_);
+  } else {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (live_ != 0)
+      if (!lock.WaitUntil(allDone_, deadline)) break;
   }
-  ReapExpired(false);
-  return ok;
+  return live_ == 0;
 }
 
 size_t ThreadManager::RunningCount() const {
   MutexLock g(mutex_);
   return running_.size();
-}
-
-void ThreadManager::PurgeRetired() { ReapExpired(true); }
-
-size_t ThreadManager::RetiredCount() const {
-  MutexLock g(mutex_);
-  return retired_.size();
 }

@@ -149,16 +149,29 @@ BOOL PostMessageW(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return TRUE;
 }
 
-LRESULT SendMessageW(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+BOOL SendMessageDelivered(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   auto w = Find(hWnd);
-  if (!w) return 0;
-  if (tCurrent == w.get()) return Call(*w, msg, wParam, lParam);
-  auto state = std::make_shared<SendState>();
-  MutexLock lock(w->mutex);
-  if (w->closed) return 0;
-  w->queue.push_back(Item{msg, wParam, lParam, state});
-  w->queued.notify_one();
-  // Every item queued before the close is still handled, so this wait ends.
-  while (!state->done) lock.Wait(w->sent);
-  return state->result;
+  if (!w) return FALSE;
+  LRESULT r = 0;
+  if (tCurrent == w.get()) {
+    r = Call(*w, msg, wParam, lParam);
+  } else {
+    auto state = std::make_shared<SendState>();
+    MutexLock lock(w->mutex);
+    if (w->closed) return FALSE;
+    w->queue.push_back(Item{msg, wParam, lParam, state});
+    w->queued.notify_one();
+    // Every item queued before the close is still handled, so this wait
+    // ends, and it ends only once the procedure has run.
+    while (!state->done) lock.Wait(w->sent);
+    r = state->result;
+  }
+  if (result != nullptr) *result = r;
+  return TRUE;
+}
+
+LRESULT SendMessageW(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  LRESULT r = 0;
+  SendMessageDelivered(hWnd, msg, wParam, lParam, &r);
+  return r;
 }

@@ -3,7 +3,8 @@
 // handled on that thread, in arrival order.
 //
 // Covers: PostMessageW, SendMessageW, DestroyWindow, IsWindow. Windows are
-// made with CreateMessageWindow (there are no classes, styles or painting).
+// made with CreateMessageWindow (there are no classes, styles or painting);
+// SendMessageDelivered is ours too.
 //
 // Destruction: DestroyWindow closes the queue at once (later posts return 0,
 // later sends return 0 without running the procedure), then the window's
@@ -40,3 +41,9 @@ BOOL PostMessageW(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // result. From the window's own thread: calls the procedure directly.
 // 0 for a null, unknown or destroyed window.
 LRESULT SendMessageW(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// Ours, not the original's: SendMessageW that tells whether the procedure
+// ran. TRUE when it did (its result in *result, when given); FALSE for a null,
+// unknown or destroyed window, also one destroyed while this call was under
+// way, so a sender that hands ownership in lParam knows it still owns it.
+BOOL SendMessageDelivered(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);

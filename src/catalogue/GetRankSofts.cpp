@@ -2,17 +2,9 @@
 
 #include <string>
 
+#include "catalogue/OpenAnswer.h"
+
 using VxNetResponse::CNetStreamExport;
-
-namespace {
-
-// Opens the outer structure after a positive status.
-bool OpenAnswer(CNetStreamExport& s) {
-  if (s.ReadInt() <= 0) return false;
-  return s.BeginStruct();
-}
-
-}  // namespace
 
 bool ParseRankSoftGroups(CNetStreamExport& s, std::vector<RankSoftGroup>& out) {
   out.clear();

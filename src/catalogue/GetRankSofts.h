@@ -5,10 +5,9 @@
 
 #include <vector>
 
+#include "catalogue/CatalogueRoad.h"
 #include "catalogue/RankSoftsMsg.h"
 #include "catalogue/SoftQueryParams.h"
-#include "web/BaseRequest.h"
-#include "web/WebHosts.h"
 
 // The parsers, also for later requests that answer with the same records.
 // Each returns false and leaves `out` empty when the status is not positive
@@ -17,23 +16,17 @@ bool ParseRankSoftGroups(VxNetResponse::CNetStreamExport& stream, std::vector<Ra
 bool ParseEditerRecommendItems(VxNetResponse::CNetStreamExport& stream,
                                std::vector<EditerRecommendItem>& out);
 
-// A GET of the four device values whose answer `parse` reads into `result`.
-// The main-host variants send the IMEI, the store-host variants do not.
-template <class Result,
-          bool (*parse)(VxNetResponse::CNetStreamExport&, Result&)>
-class SoftListRequest : public VxNetResponse::BaseRequest {
- public:
-  bool Parse(VxNetResponse::CNetStreamExport* stream) override { return parse(*stream, result); }
-
-  Result result;
-
+// A GET of the four device values; the host class decides the IMEI.
+template <class Result, bool (*parse)(VxNetResponse::CNetStreamExport&, Result&)>
+class SoftListRequest : public CatalogueRoad::Request<Result, parse> {
  protected:
   SoftListRequest(VxNetResponse::IHttpInterface* transport, const SoftQueryParams& query,
-                  WebHostKind kind, const wchar_t* path)
-      : BaseRequest(transport) {
-    url = BuildWebUrlUtf8(kind, path);
-    params = SoftQueryText(*transport, query, kind == WebHostKind::Main);
-  }
+                  CatalogueRoad::HostClass hostClass, const wchar_t* path)
+      : CatalogueRoad::Request<Result, parse>(
+            transport,
+            hostClass == CatalogueRoad::HostClass::Store ? WebHostKind::Store : WebHostKind::Main,
+            path, CatalogueRoad::Method::Get,
+            SoftQueryText(*transport, query, SoftListSendsImei(hostClass))) {}
 };
 
 using RankSoftsRequest = SoftListRequest<std::vector<RankSoftGroup>, ParseRankSoftGroups>;
@@ -42,24 +35,26 @@ using EditerRequest = SoftListRequest<std::vector<EditerRecommendItem>, ParseEdi
 class GetRankSofts : public RankSoftsRequest {
  public:
   GetRankSofts(VxNetResponse::IHttpInterface* http, SoftQueryParams params)
-      : RankSoftsRequest(http, params, WebHostKind::Main, L"/protocol/GetRankSofts") {}
+      : RankSoftsRequest(http, params, CatalogueRoad::HostClass::Main, L"/protocol/GetRankSofts") {}
 };
 
 class GetRankSoftsForGenuine : public RankSoftsRequest {
  public:
   GetRankSoftsForGenuine(VxNetResponse::IHttpInterface* http, SoftQueryParams params)
-      : RankSoftsRequest(http, params, WebHostKind::Store, L"/controller.ashx?act=getranksofts") {}
+      : RankSoftsRequest(http, params, CatalogueRoad::HostClass::Store,
+                         L"/controller.ashx?act=getranksofts") {}
 };
 
 class GetRecommendSoftsByEditer : public EditerRequest {
  public:
   GetRecommendSoftsByEditer(VxNetResponse::IHttpInterface* http, SoftQueryParams params)
-      : EditerRequest(http, params, WebHostKind::Main, L"/protocol/GetRecommendSoftsByEditer") {}
+      : EditerRequest(http, params, CatalogueRoad::HostClass::Main,
+                      L"/protocol/GetRecommendSoftsByEditer") {}
 };
 
 class GetRecommendSoftsByEditerForGenuine : public EditerRequest {
  public:
   GetRecommendSoftsByEditerForGenuine(VxNetResponse::IHttpInterface* http, SoftQueryParams params)
-      : EditerRequest(http, params, WebHostKind::Store,
+      : EditerRequest(http, params, CatalogueRoad::HostClass::Store,
                       L"/controller.ashx?act=getrecommendsoftsbyediter") {}
 };

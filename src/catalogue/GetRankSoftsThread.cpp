@@ -1,15 +1,14 @@
 #include "catalogue/GetRankSoftsThread.h"
 
-#include <optional>
 #include <utility>
+#include <vector>
 
+#include "catalogue/CatalogueRoad.h"
 #include "catalogue/GetRankSofts.h"
-#include "core/WorkerGuard.h"
-#include "device/DeviceManager.h"
-#include "framework/Singleton.h"
-#include "web/W3CHttp.h"
 
 namespace {
+
+using CatalogueRoad::HostClass;
 
 // The host can show an item only with its texts 3 and 6.
 template <class Item>
@@ -17,49 +16,28 @@ bool Showable(const Item& item) {
   return !item.text3.empty() && !item.text6.empty();
 }
 
-// Looks the device up and runs the variant the device and the flag select.
-// Nothing when the device is not connected.
-template <class MainRequest, class StoreRequest>
-std::optional<decltype(MainRequest::result)> FetchSoftList(const std::wstring& deviceId,
-                                                           bool jailbroken) {
-  VxK2Corvane::DeviceData* device =
-      VxK2Corvane::DeviceManager::GetInstance()->FindDevice(deviceId);
-  if (device == nullptr) return std::nullopt;
-  SoftQueryParams params = MakeSoftQueryParams(*device);
-  VxNetResponse::W3CHttp http(true);
-  if (UsesStoreHost(params, jailbroken)) {
-    StoreRequest request(&http, params);
-    request.Execute(L"");
-    return std::move(request.result);
-  }
-  MainRequest request(&http, params);
-  request.Execute(L"");
-  return std::move(request.result);
-}
-
-// The body both workers share: fetch, let `fill` move the kept records into
-// the answer, send it. A failure sends the answer with empty lists.
-template <class MainRequest, class StoreRequest, class Answer, class Fill>
+// The body both workers share: look the device up, fetch from the class the
+// device and the flag select, let `fill` move the kept records into the
+// answer and send it. No device, no answer; a failure sends empty lists.
+template <class MainRequest, class StoreRequest, class Msg, class Fill>
 int RunSoftList(const char* worker, int taskId, const std::wstring& deviceId, bool jailbroken,
                 Fill&& fill) {
-  auto send = [&](Answer& answer) {
-    answer.taskId = taskId;
-    answer.deviceId = deviceId;
-    answer.SendTo(Singleton::GetMainWnd());
-  };
-  return WorkerGuard::Run(
-      worker,
-      [&] {
-        auto list = FetchSoftList<MainRequest, StoreRequest>(deviceId, jailbroken);
-        if (!list) return 0;
-        Answer answer;
-        fill(*list, answer);
-        send(answer);
-        return 0;
+  return CatalogueRoad::Answer<Msg>(
+      worker, CatalogueRoad::Delivery::SendToMainWindow, CatalogueRoad::OnFailure::EmptyAnswer,
+      [&](Msg& answer) {
+        answer.taskId = taskId;
+        answer.deviceId = deviceId;
       },
-      [&] {
-        Answer empty;
-        send(empty);
+      [&](Msg& answer) {
+        VxK2Corvane::DeviceData* device = CatalogueRoad::FindDevice(deviceId);
+        if (device == nullptr) return false;
+        const CatalogueRoad::DeviceValues values = CatalogueRoad::ReadDevice(*device);
+        const HostClass hostClass =
+            CatalogueRoad::StoreHostForIosNotJailbroken(values.ios, jailbroken);
+        auto list = CatalogueRoad::FetchFrom<MainRequest, StoreRequest>(
+            hostClass, MakeSoftQueryParams(values));
+        fill(list, answer);
+        return true;
       });
 }
 

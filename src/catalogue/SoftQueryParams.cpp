@@ -1,30 +1,24 @@
 #include "catalogue/SoftQueryParams.h"
 
 #include "common/CCodeOperation.h"
-#include "device/DeviceInfo.h"
 
-namespace {
-constexpr int kOsTypeIos = 1;
-}
-
-SoftQueryParams MakeSoftQueryParams(VxK2Corvane::DeviceData& device) {
+SoftQueryParams MakeSoftQueryParams(const CatalogueRoad::DeviceValues& device) {
   SoftQueryParams p;
-  VxK2Corvane::DeviceInfo* info = device.GetDevInfo();
-  p.fw = info != nullptr ? CCodeOperation::WstringToString(info->firmwareVersion) : std::string();
-  p.platform = (info != nullptr && info->deviceType == kOsTypeIos) ? "1" : "4";
-  p.isipad = device.isPad() ? 1 : 0;
-  p.imei = CCodeOperation::ws2s(device.GetDeviceIMEI());
+  p.platform = device.platform;
+  p.fw = device.fw;
+  p.isipad = device.isPad ? 1 : 0;
+  p.imei = CCodeOperation::ws2s(device.imei);
   return p;
 }
 
-bool UsesStoreHost(const SoftQueryParams& params, bool jailbroken) {
-  return params.platform == "1" && !jailbroken;
+bool SoftListSendsImei(CatalogueRoad::HostClass hostClass) {
+  return hostClass == CatalogueRoad::HostClass::Main;
 }
 
 std::string SoftQueryText(VxNetResponse::IHttpInterface& http, const SoftQueryParams& params,
                           bool withImei) {
-  std::string text = "&platform=" + http.URLEncode(params.platform) + "&fw=" +
-                     http.URLEncode(params.fw) + "&isipad=" + http.IntToString(params.isipad);
-  if (withImei) text += "&imei=" + http.URLEncode(params.imei);
-  return text;
+  CatalogueRoad::ParamText text(http);
+  text.Add("platform", params.platform).Add("fw", params.fw).Add("isipad", params.isipad);
+  if (withImei) text.Add("imei", params.imei);
+  return text.text();
 }

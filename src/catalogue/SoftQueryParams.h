@@ -1,10 +1,10 @@
-// The four device values the catalogue lists send, and the choice between
-// the main-host and the store-host variant of a catalogue request.
+// The four device values the rankings and the editor picks send, and their
+// parameter text.
 #pragma once
 
 #include <string>
 
-#include "device/DeviceData.h"
+#include "catalogue/CatalogueRoad.h"
 #include "web/IHttpInterface.h"
 
 struct SoftQueryParams {
@@ -14,15 +14,12 @@ struct SoftQueryParams {
   std::string imei;
 };
 
-// Reads the values from a connected device. The device calls may throw
-// VxK2Corvane::CorvaneException.
-SoftQueryParams MakeSoftQueryParams(VxK2Corvane::DeviceData& device);
+SoftQueryParams MakeSoftQueryParams(const CatalogueRoad::DeviceValues& device);
 
-// The store-host variant serves only an iOS device that the request marks as
-// not jailbroken; the device library is not asked about its jailbreak.
-bool UsesStoreHost(const SoftQueryParams& params, bool jailbroken);
+// Whether the parameter text carries "&imei=": the main-host classes send
+// the IMEI, the store-host classes do not.
+bool SoftListSendsImei(CatalogueRoad::HostClass hostClass);
 
-// "&platform=..&fw=..&isipad=.." and, for the main-host variants,
-// "&imei=..", each value through the transport.
+// "&platform=..&fw=..&isipad=.." and, when withImei, "&imei=..".
 std::string SoftQueryText(VxNetResponse::IHttpInterface& http, const SoftQueryParams& params,
                           bool withImei);

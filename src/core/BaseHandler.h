@@ -12,7 +12,9 @@
 // BaseMessage<T>::Dispatch). Handlers copy what they need before returning.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 
 #include "framework/IHandler.h"
@@ -56,21 +58,66 @@ class BaseGetData : public BaseHandler<T> {
   bool Handle(const T*) override { return true; }
 };
 
+// Ends a HandlerSet's list, so every base line of a long list ends with a
+// comma. It is no handler: it attaches nothing, DetachAll skips it, and it is
+// allowed only last.
+struct HandlerListEnd {};
+
+// Marks a HandlerSet, so code that builds objects (Launch::Start) can tell
+// one apart and hold a delivery gate around its construction.
+struct HandlerSetTag {};
+
 // Several handler bases in one object, attached in the order listed (each
-// while it is constructed). The owner calls DetachAll first in its own
-// destructor: it detaches them in reverse order, waiting for deliveries under
-// way, before any base is destroyed, so no message reaches an object whose
+// while it is constructed). The list may end with HandlerListEnd.
+//
+// Building: where messages may flow on other threads while the object is
+// built, build it with Build (or inside a MessageCenter::DeliveryGate): its
+// bases attach at once, in order, but none is offered a message before the
+// object is whole. Launch::Start does this for a worker that is a handler
+// set.
+//
+// Destruction: the owner calls DetachAll first in its own destructor: it
+// detaches the bases in reverse order, waiting for deliveries under way,
+// before any base is destroyed, so no message reaches an object whose
 // handlers are half torn down. The bases' own detach then finds nothing.
 template <class... Handlers>
-class HandlerSet : public Handlers... {
+class HandlerSet : public HandlerSetTag, public Handlers... {
+  static constexpr size_t kCount = sizeof...(Handlers);
+  static consteval bool SentinelOnlyLast() {
+    constexpr bool isEnd[] = {std::is_same_v<Handlers, HandlerListEnd>..., false};
+    for (size_t i = 0; i + 1 < kCount; ++i)
+      if (isEnd[i]) return false;
+    return true;
+  }
+  static_assert(SentinelOnlyLast(), "HandlerListEnd goes last");
+  static_assert(((std::is_base_of_v<IHandler, Handlers> || std::is_same_v<Handlers, HandlerListEnd>) && ...),
+                "every other base of a HandlerSet is a handler");
+
+ public:
+  // Runs make() (which returns the object made with new) while the calling
+  // thread holds a delivery gate, and returns what it returned.
+  template <class Make>
+  static auto Build(Make&& make) {
+    MessageCenter::DeliveryGate gate(*Singleton::GetMessageCenter());
+    return make();
+  }
+
  protected:
   HandlerSet() = default;
   ~HandlerSet() = default;
 
   void DetachAll() {
-    if constexpr (sizeof...(Handlers) > 0) {
-      IHandler* const all[] = {static_cast<Handlers*>(this)...};
-      for (size_t i = sizeof...(Handlers); i-- > 0;) Singleton::GetMessageCenter()->Detach(all[i]);
-    }
+    IHandler* const all[] = {Base<Handlers>()..., nullptr};
+    for (size_t i = kCount; i-- > 0;)
+      if (all[i] != nullptr) Singleton::GetMessageCenter()->Detach(all[i]);
+  }
+
+ private:
+  template <class H>
+  IHandler* Base() {
+    if constexpr (std::is_same_v<H, HandlerListEnd>)
+      return nullptr;
+    else
+      return static_cast<H*>(this);
   }
 };

@@ -30,10 +30,9 @@ constexpr UINT WM_OSTREL_DELIVER = WM_USER + 100;     // 1124
 
 // Hands a heap copy to a window as the second parameter (an IMessage*).
 // Once the window has it, the window owns it. A copy no window can receive
-// is freed here: a failed post, and a send to a null, unknown or destroyed
-// window (which would run no procedure). A send the window has queued is
-// delivered even when the window closes, so only a window destroyed between
-// the check and the send can still lose its copy.
+// is freed here: a failed post, and a send whose window procedure did not
+// run (a null, unknown or destroyed window, also one destroyed during the
+// send).
 inline int PostCopyTo(HWND window, UINT msg, IMessage* copy) {
   const BOOL posted = PostMessageW(window, msg, 0, reinterpret_cast<LPARAM>(copy));
   if (posted == 0) delete copy;
@@ -41,11 +40,12 @@ inline int PostCopyTo(HWND window, UINT msg, IMessage* copy) {
 }
 
 inline int SendCopyTo(HWND window, UINT msg, IMessage* copy) {
-  if (!IsWindow(window)) {
+  LRESULT result = 0;
+  if (!SendMessageDelivered(window, msg, 0, reinterpret_cast<LPARAM>(copy), &result)) {
     delete copy;
     return 0;
   }
-  return static_cast<int>(SendMessageW(window, msg, 0, reinterpret_cast<LPARAM>(copy)));
+  return static_cast<int>(result);
 }
 
 template <class T>

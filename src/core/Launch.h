@@ -12,6 +12,9 @@
 //   }
 //
 // Fields of a plan are given in declaration order (designated initializers).
+// A plan that cannot be carried out does not compile (see the rules below).
+// A worker that is a HandlerSet is made under a delivery gate, so none of its
+// handler bases is offered a message before its constructor has finished.
 // The factory returns the worker made with new; Start runs it, and from then
 // on the thread manager owns it (also when Run fails), so nothing here keeps
 // or deletes it. The factory reads the request only to copy from it: the
@@ -22,14 +25,18 @@
 // hold no lock of their own.
 #pragma once
 
-#include <cassert>
+#include <concepts>
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <type_traits>
 
 #include "common/CCodeOperation.h"
 #include "common/CStrOperation.h"
+#include "core/BaseHandler.h"
 #include "framework/BaseThread.h"
 #include "framework/DeviceDataManager.h"
+#include "framework/MessageCenter.h"
 #include "framework/Singleton.h"
 #include "framework/ThreadManager.h"
 
@@ -39,15 +46,13 @@ namespace Launch {
 constexpr int kCancelCommand = 7;
 
 enum class NameBy {
-  TaskId,       // prefix + decimal task id
-  RequestText,  // prefix + GB2312 form of nameText (+ nameText2)
-  Fixed,        // prefix alone
-  None,         // empty name
+  TaskId,  // prefix + decimal task id
+  Fixed,   // prefix alone
+  None,    // empty name
 };
 
 enum class TaskIdFrom {
   ThreadManager,  // a new id from ThreadManager::GetGUID
-  Request,        // the id the request carries (requestTaskId)
   None,           // no id; the worker gets 0
 };
 
@@ -62,25 +67,86 @@ enum class WriteTaskId {
   BeforeRun,
 };
 
+// The rules below take exactly the member pointers they need, so a plan that
+// names a rule without its field (or with a null) does not compile.
+template <class P, class M, class V>
+concept FieldOf = std::same_as<P, V M::*>;
+
+// How the worker is named: a NameBy, or by request text: the prefix followed
+// by the GB2312 form of one or two wide fields (.nameBy = &T::x or
+// .nameBy = {&T::x, &T::y}).
+template <class M>
+class NameRule {
+ public:
+  constexpr NameRule(NameBy by) : by_(by) {}
+  template <FieldOf<M, std::wstring> P>
+  constexpr NameRule(P text) : text_(text) {}
+  template <FieldOf<M, std::wstring> P, FieldOf<M, std::wstring> Q>
+  constexpr NameRule(P text, Q text2) : text_(text), text2_(text2) {}
+
+  constexpr bool ByText() const { return text_ != nullptr; }
+  constexpr NameBy By() const { return by_; }
+  std::wstring M::*Text() const { return text_; }
+  std::wstring M::*Text2() const { return text2_; }
+
+ private:
+  NameBy by_ = NameBy::TaskId;
+  std::wstring M::*text_ = nullptr;
+  std::wstring M::*text2_ = nullptr;
+};
+
+// Where the task id comes from: a TaskIdFrom, or the id the request carries
+// (.taskIdFrom = &T::x).
+template <class M>
+class TaskIdRule {
+ public:
+  constexpr TaskIdRule(TaskIdFrom from) : from_(from) {}
+  template <FieldOf<M, int> P>
+  constexpr TaskIdRule(P field) : field_(field) {}
+
+  constexpr TaskIdFrom From() const { return from_; }
+  int M::*Field() const { return field_; }
+
+ private:
+  TaskIdFrom from_ = TaskIdFrom::ThreadManager;
+  int M::*field_ = nullptr;
+};
+
+// The cancel command: when command holds kCancelCommand, stop the worker
+// named prefix + decimal taskId and start nothing (.cancel = {&T::command,
+// &T::x}; both fields or none).
+template <class M>
+class CancelRule {
+ public:
+  constexpr CancelRule() = default;
+  template <FieldOf<M, int> P, FieldOf<M, int> Q>
+  constexpr CancelRule(P command, Q taskId) : command_(command), taskId_(taskId) {}
+
+  constexpr bool Set() const { return command_ != nullptr; }
+  int M::*Command() const { return command_; }
+  int M::*TaskId() const { return taskId_; }
+
+ private:
+  int M::*command_ = nullptr;
+  int M::*taskId_ = nullptr;
+};
+
+// T is the request type, const for the Send road.
 template <class T>
 struct LaunchPlan {
+  using Msg = std::remove_const_t<T>;
   std::string prefix;  // the whole name with NameBy::Fixed
-  NameBy nameBy = NameBy::TaskId;
-  std::wstring T::*nameText = nullptr;
-  std::wstring T::*nameText2 = nullptr;
-  TaskIdFrom taskIdFrom = TaskIdFrom::ThreadManager;
-  int T::*requestTaskId = nullptr;
+  NameRule<Msg> nameBy = NameBy::TaskId;
+  TaskIdRule<Msg> taskIdFrom = TaskIdFrom::ThreadManager;
   // GetData road: where the task id is written back (null: nowhere). On a
-  // skip, the running worker's task id is written instead.
-  int T::*taskIdTo = nullptr;
+  // skip, the running worker's task id is written instead. The Send road's
+  // request is const: its plan takes no target (only nullptr converts).
+  std::conditional_t<std::is_const_v<T>, std::nullptr_t, int Msg::*> taskIdTo = nullptr;
   WriteTaskId writeTaskId = WriteTaskId::AfterRun;
   WhenRunning whenRunning = WhenRunning::StartAnother;
   // Start only when the host's record of this device holds state 1.
-  std::wstring T::*deviceRecord = nullptr;
-  // When this field holds kCancelCommand, stop the worker named prefix +
-  // decimal cancelTaskId and start nothing.
-  int T::*cancelCommand = nullptr;
-  int T::*cancelTaskId = nullptr;
+  std::wstring Msg::*deviceRecord = nullptr;
+  CancelRule<Msg> cancel = {};
 };
 
 inline int NewTaskId() { return Singleton::GetThreadManager()->GetGUID(); }
@@ -105,15 +171,13 @@ inline bool DeviceRecordReady(const std::wstring& deviceId) {
 
 // T is the request type, const for the Send road (which writes nothing back).
 template <class T, class Make>
-bool Start(T* request, const LaunchPlan<std::remove_const_t<T>>& plan, Make&& make) {
+bool Start(T* request, const LaunchPlan<T>& plan, Make&& make) {
   using Msg = std::remove_const_t<T>;
   using Made = std::invoke_result_t<Make&, const std::string&, int, const Msg&>;
   static_assert(std::is_pointer_v<Made>, "the factory returns the worker made with new");
   using Worker = std::remove_pointer_t<Made>;
   static_assert(std::is_base_of_v<BaseThread, Worker>, "a worker is a BaseThread");
 
-  // The Send road's request is const: nothing can be written back there.
-  assert(!(std::is_const_v<T> && plan.taskIdTo != nullptr));
   if (request == nullptr) return true;
   const Msg& req = *request;
 
@@ -123,48 +187,41 @@ bool Start(T* request, const LaunchPlan<std::remove_const_t<T>>& plan, Make&& ma
     }
   };
 
-  if (plan.cancelCommand != nullptr && plan.cancelTaskId != nullptr &&
-      req.*plan.cancelCommand == kCancelCommand) {
-    Cancel(plan.prefix, req.*plan.cancelTaskId);
+  if (plan.cancel.Set() && req.*plan.cancel.Command() == kCancelCommand) {
+    Cancel(plan.prefix, req.*plan.cancel.TaskId());
     return true;
   }
   if (plan.deviceRecord != nullptr && !DeviceRecordReady(req.*plan.deviceRecord)) return true;
 
   int taskId = 0;
-  switch (plan.taskIdFrom) {
-    case TaskIdFrom::ThreadManager:
-      taskId = NewTaskId();
-      break;
-    case TaskIdFrom::Request:
-      if (plan.requestTaskId != nullptr) taskId = req.*plan.requestTaskId;
-      break;
-    case TaskIdFrom::None:
-      break;
-  }
+  if (plan.taskIdFrom.Field() != nullptr)
+    taskId = req.*plan.taskIdFrom.Field();
+  else if (plan.taskIdFrom.From() == TaskIdFrom::ThreadManager)
+    taskId = NewTaskId();
 
   std::string name;
-  switch (plan.nameBy) {
-    case NameBy::TaskId:
-      name = NameById(plan.prefix, taskId);
-      break;
-    case NameBy::RequestText:
-      name = NameByText(plan.prefix, plan.nameText != nullptr ? req.*plan.nameText : std::wstring(),
-                        plan.nameText2 != nullptr ? req.*plan.nameText2 : std::wstring());
-      break;
-    case NameBy::Fixed:
-      name = plan.prefix;
-      break;
-    case NameBy::None:
-      break;
+  if (plan.nameBy.ByText()) {
+    name = NameByText(plan.prefix, req.*plan.nameBy.Text(),
+                      plan.nameBy.Text2() != nullptr ? req.*plan.nameBy.Text2() : std::wstring());
+  } else {
+    switch (plan.nameBy.By()) {
+      case NameBy::TaskId:
+        name = NameById(plan.prefix, taskId);
+        break;
+      case NameBy::Fixed:
+        name = plan.prefix;
+        break;
+      case NameBy::None:
+        break;
+    }
   }
 
   ThreadManager* threads = Singleton::GetThreadManager();
   switch (plan.whenRunning) {
     case WhenRunning::Skip:
-      // The manager keeps a finished worker for a grace period, so the
-      // pointer stays valid for this read.
-      if (auto* running = dynamic_cast<Worker*>(threads->GetThread(name))) {
-        writeBack(running->BaseThread::taskId);
+      // Type test and read under the manager's lock: no pointer is kept.
+      if (const std::optional<int> running = threads->RunningTaskIdOf<Worker>(name)) {
+        writeBack(*running);
         return true;
       }
       break;
@@ -175,7 +232,15 @@ bool Start(T* request, const LaunchPlan<std::remove_const_t<T>>& plan, Make&& ma
       break;
   }
 
-  Worker* worker = make(name, taskId, req);
+  Worker* worker = nullptr;
+  if constexpr (std::is_base_of_v<HandlerSetTag, Worker>) {
+    // A worker with handler bases of its own is offered no message before
+    // its constructor has finished.
+    MessageCenter::DeliveryGate gate(*Singleton::GetMessageCenter());
+    worker = make(name, taskId, req);
+  } else {
+    worker = make(name, taskId, req);
+  }
   if (worker == nullptr) return true;
   if (plan.writeTaskId == WriteTaskId::BeforeRun) writeBack(taskId);
   worker->Run();  // the manager owns the worker from here, whatever the result

@@ -9,10 +9,12 @@
 #include "catalogue/RankSoftsMsg.h"
 #include "support/ModuleHost.h"
 #include "support/NetStreamWriter.h"
+#include "support/ScopedSetting.h"
 
 using ostrel_test::LoopbackServer;
 using ostrel_test::ModuleHost;
 using ostrel_test::NetStreamWriter;
+using ostrel_test::ScopedSetting;
 using VxK2Corvane::SimulatedDeviceProperties;
 
 namespace {
@@ -302,6 +304,118 @@ TEST(RankSoftsFamilyTest, OnlyZhSelectsFamilyB) {
     EXPECT_EQ(host.familyB.requestCount(), c.familyB ? 1u : 0u);
     EXPECT_EQ(host.familyA.requestCount(), c.familyB ? 0u : 1u);
   }
+}
+
+// Sends one editor request and returns its answer (null when none came).
+ResponseEditerRecommendInfoMsg* AskEditor(ModuleHost& host, const std::wstring& deviceId,
+                                          bool jailbroken, size_t answersBefore = 0) {
+  RequestEditerRecommendInfoMsg request;
+  request.deviceId = deviceId;
+  request.jailbroken = jailbroken;
+  request.GetData();
+  if (!host.window.WaitForType<ResponseEditerRecommendInfoMsg>(answersBefore + 1)) return nullptr;
+  auto* answer = host.window.All<ResponseEditerRecommendInfoMsg>().at(answersBefore);
+  EXPECT_EQ(answer->taskId, request.taskId);
+  EXPECT_EQ(answer->deviceId, deviceId);
+  return answer;
+}
+
+TEST(EditorPicksTest, AndroidAsksTheMainHostWithImei) {
+  ModuleHost host;
+  ModuleHost::Connect(Android());
+  host.familyA.Serve(kEditorPath, LoopbackServer::Reply::Page(200, EditorAnswer({Full(1, 9)})));
+  auto* answer = AskEditor(host, L"android-1", false);
+  ASSERT_NE(answer, nullptr);
+  EXPECT_EQ(answer->items.size(), 1u);
+
+  auto requests = host.familyA.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].method, "GET");
+  EXPECT_EQ(requests[0].path, kEditorPath);
+  EXPECT_EQ(requests[0].query, "&platform=4&fw=4%2E4%2E2&isipad=0&imei=356938035643809");
+}
+
+// Every failure of the editor picks gives an answer with an empty list.
+TEST(EditorPicksTest, BadAnswersGiveAnEmptyList) {
+  ModuleHost host;
+  ModuleHost::Connect(Android());
+  const std::string good = EditorAnswer({Full(1, 9)});
+  NetStreamWriter noOuter;
+  noOuter.Int(1);
+  NetStreamWriter status0;
+  status0.Int(0).BeginStruct().BeginList(1);
+  WriteItem(status0, Full(1, 9));
+  status0.EndStruct();
+
+  const std::pair<const char*, LoopbackServer::Reply> cases[] = {
+      {"status 0", LoopbackServer::Reply::Page(200, status0.bytes())},
+      {"no outer structure", LoopbackServer::Reply::Page(200, noOuter.bytes())},
+      {"truncated", LoopbackServer::Reply::Page(200, good.substr(0, good.size() - 5))},
+      {"total length off", LoopbackServer::Reply::Page(200, good + "x")},
+      {"garbage", LoopbackServer::Reply::Page(200, std::string(300, '\xff'))},
+      {"error page", LoopbackServer::Reply::Page(500, "<html>down</html>")},
+  };
+  size_t asked = 0;
+  for (const auto& [name, reply] : cases) {
+    SCOPED_TRACE(name);
+    host.familyA.Serve(kEditorPath, reply);
+    auto* answer = AskEditor(host, L"android-1", false, asked++);
+    ASSERT_NE(answer, nullptr);
+    EXPECT_TRUE(answer->items.empty());
+  }
+}
+
+TEST(EditorPicksTest, DeviceFailureGivesAnEmptyList) {
+  ModuleHost host;
+  SimulatedDeviceProperties failing = Android();
+  failing.failCalls = true;
+  ModuleHost::Connect(failing);
+  auto* answer = AskEditor(host, L"android-1", false);
+  ASSERT_NE(answer, nullptr);
+  EXPECT_TRUE(answer->items.empty());
+  EXPECT_EQ(host.familyA.requestCount(), 0u);
+}
+
+// A service that stops sending mid-answer ends in the receive time-out, and
+// the worker still answers, long before the service would give up.
+TEST(EditorPicksTest, StalledServiceGivesAnEmptyAnswerWithinTheTimeOut) {
+  ModuleHost host;
+  ScopedSetting receive(L"WinInet.ReceiveTimeoutMs", L"300");
+  ModuleHost::Connect(Android());
+  LoopbackServer::Reply stalled =
+      LoopbackServer::Reply::Page(200, EditorAnswer({Full(1, 9), Full(2, 9)}));
+  stalled.fault = LoopbackServer::Fault::Stall;
+  stalled.faultAfter = stalled.body.size() / 2;
+  stalled.stallLimit = std::chrono::seconds(30);
+  host.familyA.Serve(kEditorPath, stalled);
+
+  RequestEditerRecommendInfoMsg request;
+  request.deviceId = L"android-1";
+  request.GetData();
+  ASSERT_TRUE(host.window.WaitForType<ResponseEditerRecommendInfoMsg>(1, std::chrono::seconds(5)));
+  auto* answer = host.window.All<ResponseEditerRecommendInfoMsg>().at(0);
+  EXPECT_EQ(answer->taskId, request.taskId);
+  EXPECT_TRUE(answer->items.empty());
+}
+
+// Family B serves the store-host variant too; family A hears nothing.
+TEST(StoreHostFamilyTest, FamilyBServesTheStoreVariant) {
+  ModuleHost host(L"zh");
+  ModuleHost::Connect(IPad());
+  host.familyB.Serve(kStorePath,
+                     LoopbackServer::Reply::Page(200, RankAnswer({{"softs", {Full(1, 8)}}})));
+  RequestGetRankSoftsInfoMsg request;
+  request.deviceId = L"ipad-1";
+  request.GetData();
+  ASSERT_TRUE(host.window.WaitForType<ResponseGetRankSoftsInfoMsg>(1));
+  auto* answer = host.window.All<ResponseGetRankSoftsInfoMsg>().at(0);
+  EXPECT_EQ(Ids(answer->softs), (std::vector<int>{1}));
+
+  auto requests = host.familyB.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].path, kStorePath);
+  EXPECT_EQ(requests[0].query, "act=getranksofts&platform=1&fw=7%2E1%2E2&isipad=1");
+  EXPECT_EQ(host.familyA.requestCount(), 0u);
 }
 
 }  // namespace

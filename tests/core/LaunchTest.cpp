@@ -2,13 +2,19 @@
 // that run until the test releases them or a stop request reaches them.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <condition_variable>
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
+#include "core/BaseHandler.h"
 #include "core/Launch.h"
 #include "framework/DeviceDataManager.h"
 #include "framework/Singleton.h"
@@ -22,8 +28,8 @@ using namespace std::chrono_literals;
 
 ThreadManager* Threads() { return Singleton::GetThreadManager(); }
 
-// What the workers did; outlives them (the fixture waits for every worker
-// and purges the finished ones before it goes).
+// What the workers did; outlives them (the fixture waits until every worker
+// has been deleted before it goes).
 class WorkerLog {
  public:
   void Started(const std::string& name, int peeked) {
@@ -139,7 +145,6 @@ class LaunchPattern : public ::testing::Test {
   void TearDown() override {
     log.ReleaseAll();
     ASSERT_TRUE(Threads()->WaitAll(5000));
-    Threads()->PurgeRetired();
   }
 
   // A factory that makes a SampleWorker and remembers what it was given.
@@ -163,6 +168,23 @@ class LaunchPattern : public ::testing::Test {
 
 using Plan = Launch::LaunchPlan<sample::RequestMsg>;
 using Msg = sample::RequestMsg;
+
+// Incoherent plans do not compile: a Send-road plan with a task-id target, a
+// task id from the request without its field, a name by request text
+// without its text, a cancel command without its task id (nor a field of
+// another type or a null in their place).
+static_assert(std::is_convertible_v<int Msg::*, decltype(Plan::taskIdTo)>);
+static_assert(!std::is_convertible_v<int Msg::*, decltype(Launch::LaunchPlan<const Msg>::taskIdTo)>);
+static_assert(std::is_convertible_v<int Msg::*, Launch::TaskIdRule<Msg>>);
+static_assert(!std::is_convertible_v<std::nullptr_t, Launch::TaskIdRule<Msg>>);
+static_assert(!std::is_convertible_v<int sample::NoticeMsg::*, Launch::TaskIdRule<Msg>>);
+static_assert(std::is_convertible_v<std::wstring Msg::*, Launch::NameRule<Msg>>);
+static_assert(!std::is_convertible_v<std::nullptr_t, Launch::NameRule<Msg>>);
+static_assert(!std::is_constructible_v<Launch::NameRule<Msg>, std::wstring Msg::*, std::nullptr_t>);
+static_assert(!std::is_convertible_v<int Msg::*, Launch::NameRule<Msg>>);
+static_assert(std::is_constructible_v<Launch::CancelRule<Msg>, int Msg::*, int Msg::*>);
+static_assert(!std::is_constructible_v<Launch::CancelRule<Msg>, int Msg::*>);
+static_assert(!std::is_constructible_v<Launch::CancelRule<Msg>, int Msg::*, std::nullptr_t>);
 
 TEST_F(LaunchPattern, StartsANamedWorkerAndWritesItsTaskIdBack) {
   Msg first;
@@ -188,7 +210,7 @@ TEST_F(LaunchPattern, StartsANamedWorkerAndWritesItsTaskIdBack) {
 TEST_F(LaunchPattern, NullRequestIsAcceptedAndStartsNothing) {
   const Plan plan{.prefix = "SampleThread-"};
   EXPECT_TRUE(Launch::Start(static_cast<Msg*>(nullptr), plan, Factory()));
-  EXPECT_TRUE(Launch::Start(static_cast<const Msg*>(nullptr), plan, Factory()));
+  EXPECT_TRUE(Launch::Start(static_cast<const Msg*>(nullptr), {.prefix = "SampleThread-"}, Factory()));
   EXPECT_TRUE(made.empty());
   EXPECT_EQ(Threads()->RunningCount(), 0u);
 }
@@ -198,12 +220,10 @@ TEST_F(LaunchPattern, NamesByTheGb2312FormOfRequestText) {
   request.deviceId = L"\u8BBE\u5907-A";  // two GB2312 characters and ASCII
   request.keyword = L"Soft";
   EXPECT_TRUE(Launch::Start(&request,
-                            {.prefix = "ByText-", .nameBy = Launch::NameBy::RequestText,
-                             .nameText = &Msg::deviceId, .taskIdTo = &Msg::taskId},
+                            {.prefix = "ByText-", .nameBy = &Msg::deviceId, .taskIdTo = &Msg::taskId},
                             Factory()));
   EXPECT_TRUE(Launch::Start(&request,
-                            {.prefix = "ByTwo-", .nameBy = Launch::NameBy::RequestText,
-                             .nameText = &Msg::deviceId, .nameText2 = &Msg::keyword},
+                            {.prefix = "ByTwo-", .nameBy = {&Msg::deviceId, &Msg::keyword}},
                             Factory()));
   ASSERT_EQ(made.size(), 2u);
   EXPECT_EQ(made[0].name, "ByText-\xC9\xE8\xB1\xB8-A");
@@ -215,7 +235,7 @@ TEST_F(LaunchPattern, NamesByTheGb2312FormOfRequestText) {
 }
 
 TEST_F(LaunchPattern, SkipFindsTheRunningWorkerAndAnswersWithItsTaskId) {
-  const Plan plan{.prefix = "Skip-", .nameBy = Launch::NameBy::RequestText, .nameText = &Msg::deviceId,
+  const Plan plan{.prefix = "Skip-", .nameBy = &Msg::deviceId,
                   .taskIdTo = &Msg::answerTaskId, .whenRunning = Launch::WhenRunning::Skip};
   Msg request;
   request.deviceId = L"dev";
@@ -249,8 +269,7 @@ TEST_F(LaunchPattern, SkipFindsTheRunningWorkerAndAnswersWithItsTaskId) {
 }
 
 TEST_F(LaunchPattern, ReplaceStopsTheRunningWorkerOfTheName) {
-  const Plan plan{.prefix = "Replace-", .nameBy = Launch::NameBy::RequestText,
-                  .nameText = &Msg::deviceId, .taskIdTo = &Msg::taskId,
+  const Plan plan{.prefix = "Replace-", .nameBy = &Msg::deviceId, .taskIdTo = &Msg::taskId,
                   .whenRunning = Launch::WhenRunning::Replace};
   Msg first;
   first.deviceId = L"dev";
@@ -275,7 +294,7 @@ TEST_F(LaunchPattern, ReplaceStopsTheRunningWorkerOfTheName) {
 
 TEST_F(LaunchPattern, CancelStopsTheNamedWorkerAndStartsNothing) {
   const Plan plan{.prefix = "Cancel-", .taskIdTo = &Msg::taskId,
-                  .cancelCommand = &Msg::command, .cancelTaskId = &Msg::namedTaskId};
+                  .cancel = {&Msg::command, &Msg::namedTaskId}};
   Msg check;
   Msg unrelated;
   ASSERT_TRUE(Launch::Start(&check, plan, Factory()));
@@ -303,8 +322,8 @@ TEST_F(LaunchPattern, TaskIdFromTheRequest) {
   Msg request;
   request.requestId = 4242;
   EXPECT_TRUE(Launch::Start(&request,
-                            {.prefix = "FromRequest-", .taskIdFrom = Launch::TaskIdFrom::Request,
-                             .requestTaskId = &Msg::requestId, .taskIdTo = &Msg::answerTaskId},
+                            {.prefix = "FromRequest-", .taskIdFrom = &Msg::requestId,
+                             .taskIdTo = &Msg::answerTaskId},
                             Factory()));
   ASSERT_EQ(made.size(), 1u);
   EXPECT_EQ(made[0].taskId, 4242);
@@ -314,7 +333,7 @@ TEST_F(LaunchPattern, TaskIdFromTheRequest) {
 }
 
 TEST_F(LaunchPattern, NoTaskIdWithAFixedNameOrNoName) {
-  const Launch::LaunchPlan<sample::NoticeMsg> fixed{
+  const Launch::LaunchPlan<const sample::NoticeMsg> fixed{
       .prefix = "SampleFixedThread", .nameBy = Launch::NameBy::Fixed,
       .taskIdFrom = Launch::TaskIdFrom::None, .whenRunning = Launch::WhenRunning::Skip};
   auto factory = [this](const std::string& name, int id, const sample::NoticeMsg&) {
@@ -403,6 +422,54 @@ class SampleDispatcher : public BaseGetData<sample::RequestMsg>,
   WorkerLog* log_;
 };
 #pragma GCC diagnostic pop
+
+// A worker that is also a handler (as a worker waiting for the host's
+// notices is): while its factory runs, a notice from another thread does not
+// reach it; once started, notices do; it detaches before it is deleted on
+// its own thread.
+class ListeningWorker final : public SampleWorkerBase,
+                              public HandlerSet<BaseHandler<sample::NoticeMsg>, HandlerListEnd>,
+                              public virtual IAvailable {
+ public:
+  ListeningWorker(const std::string& name, int id, WorkerLog* log, std::atomic<int>* heard)
+      : SampleWorkerBase(name, id, log, nullptr), heard_(heard) {
+    m_bAvailable = true;
+  }
+  ~ListeningWorker() override { DetachAll(); }
+  bool Handle(const sample::NoticeMsg*) override {
+    ++*heard_;
+    return true;
+  }
+
+ private:
+  std::atomic<int>* heard_;
+};
+
+TEST_F(LaunchPattern, AWorkerWithHandlerBasesIsOfferedNothingWhileItIsBuilt) {
+  const std::string type = typeid(sample::NoticeMsg).name();
+  const size_t before = Singleton::GetMessageCenter()->HandlerCount(type);
+  std::atomic<int> heard{0};
+  bool sentWhileBuilt = true;
+  Msg request;
+  ASSERT_TRUE(Launch::Start(&request, {.prefix = "Listening-", .taskIdTo = &Msg::taskId},
+                            [&](const std::string& name, int id, const Msg&) {
+                              auto* w = new ListeningWorker(name, id, &log, &heard);
+                              std::thread([&] {
+                                sample::NoticeMsg notice;
+                                sentWhileBuilt = notice.Send();
+                              }).join();
+                              return w;
+                            }));
+  EXPECT_FALSE(sentWhileBuilt);
+  EXPECT_EQ(heard.load(), 0);
+  sample::NoticeMsg notice;
+  EXPECT_TRUE(notice.Send());
+  EXPECT_EQ(heard.load(), 1);
+  EXPECT_EQ(Singleton::GetMessageCenter()->HandlerCount(type), before + 1);  // the sentinel is none
+  log.ReleaseAll();
+  ASSERT_TRUE(Threads()->WaitAll(5000));
+  EXPECT_EQ(Singleton::GetMessageCenter()->HandlerCount(type), before);
+}
 
 TEST_F(LaunchPattern, BothRoadsThroughTheMessageCenter) {
   SampleDispatcher dispatcher(&log);

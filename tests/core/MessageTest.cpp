@@ -2,7 +2,10 @@
 // they hand to the host's main window.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <typeinfo>
+#include <vector>
 
 #include "core/BaseHandler.h"
 #include "core/BaseMessage.h"
@@ -11,6 +14,7 @@
 #include "framework/Singleton.h"
 #include "SampleKinds.h"
 #include "support/RecordingWindow.h"
+#include "win32/Window.h"
 
 using ostrel_test::RecordingWindow;
 
@@ -175,6 +179,22 @@ TEST_F(GroupDispatch, OnlyAListedHandlerGetsTheMessage) {
   EXPECT_EQ(Center()->RecordedCount(), recorded);  // no RecordHandle, no copy
 }
 
+// The message center offers the group to every handler of its type; only the
+// listed ones take it, each once.
+TEST_F(GroupDispatch, ThroughTheMessageCenterOnlyListedHandlersTakeIt) {
+  sample::SendHandler<sample::GroupMsg> unlisted;
+  EXPECT_EQ(Center()->HandlerCount(typeid(sample::GroupMsg).name()), 3u);
+  EXPECT_TRUE(group.Send());
+  EXPECT_EQ(first.seen, std::vector<const sample::GroupMsg*>{&group});
+  EXPECT_EQ(second.seen, std::vector<const sample::GroupMsg*>{&group});
+  EXPECT_TRUE(unlisted.seen.empty());
+
+  sample::GroupMsg noList;  // BeginGroup never ran: nobody takes it
+  EXPECT_FALSE(noList.Send());
+  EXPECT_EQ(first.seen.size(), 1u);
+  EXPECT_TRUE(unlisted.seen.empty());
+}
+
 TEST_F(GroupDispatch, ACopyOwnsItsOwnArray) {
   group.flag = true;
   group.taskId = 5;
@@ -257,6 +277,39 @@ TEST_F(WindowDelivery, CopiesNoWindowTakesAreFreed) {
   sample::GroupMsg group;
   EXPECT_EQ(EndGroup(stale, group), 0);
   EXPECT_EQ(window.Count(), 0u);
+}
+
+// Copies made and destroyed, to see that none is lost.
+struct CountedMsg : BaseMessage<CountedMsg> {
+  static inline std::atomic<int> alive{0};
+  CountedMsg() { ++alive; }
+  CountedMsg(const CountedMsg& other) : BaseMessage<CountedMsg>(other) { ++alive; }
+  ~CountedMsg() override { --alive; }
+};
+
+// Windows closing while workers send to them: every copy reached a procedure
+// (which freed it) or was freed by the sender.
+TEST(WindowRace, SendsToAClosingWindowLoseNoCopy) {
+  for (int round = 0; round < 50; ++round) {
+    HWND w = CreateMessageWindow([](HWND, UINT, WPARAM, LPARAM copy) -> LRESULT {
+      delete reinterpret_cast<IMessage*>(copy);
+      return 1;
+    });
+    ASSERT_NE(w, nullptr);
+    std::atomic<bool> go{false};
+    std::vector<std::thread> senders;
+    for (int t = 0; t < 3; ++t)
+      senders.emplace_back([&] {
+        CountedMsg m;
+        while (!go.load()) std::this_thread::yield();
+        for (int i = 0; i < 50; ++i) m.SendTo(w);
+      });
+    go.store(true);
+    std::this_thread::yield();
+    DestroyWindow(w);
+    for (auto& t : senders) t.join();
+    EXPECT_EQ(CountedMsg::alive.load(), 0) << "round " << round;
+  }
 }
 
 TEST_F(WindowDelivery, GroupedAnswerCarriesTheListInEveryCopy) {

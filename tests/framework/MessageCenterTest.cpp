@@ -107,6 +107,60 @@ TEST(MessageCenterTest, GroupMsgHandlerListsMatchingHandlersInAttachOrder) {
   mc.Detach(&other);
 }
 
+// Handlers attached under a gate wait behind it, in their attach places;
+// handlers attached by other threads meanwhile are offered at once; nested
+// gates open their own handlers only.
+TEST(MessageCenterTest, DeliveryGateHoldsBackWhatItsThreadAttached) {
+  MessageCenter mc;
+  TestHandler<PingMsg> before, outer, inner, elsewhere;
+  std::vector<const char*> order;
+  before.onSend = [&](PingMsg*) { order.push_back("before"); return true; };
+  outer.onSend = [&](PingMsg*) { order.push_back("outer"); return true; };
+  inner.onSend = [&](PingMsg*) { order.push_back("inner"); return true; };
+  elsewhere.onSend = [&](PingMsg*) { order.push_back("elsewhere"); return true; };
+  // What a thread other than the gate's holder sees.
+  auto offered = [&] {
+    std::vector<const char*> seen;
+    std::thread([&] {
+      PingMsg ping;
+      order.clear();
+      mc.Send(&ping);
+      seen = order;
+      IHandler** list = nullptr;
+      unsigned count = 0;
+      mc.GroupMsgHandler(&ping, list, count);
+      EXPECT_EQ(count, seen.size());
+      delete[] list;
+    }).join();
+    return seen;
+  };
+  using Seen = std::vector<const char*>;
+
+  mc.Attach(&before);
+  {
+    MessageCenter::DeliveryGate gateOuter(mc);
+    mc.Attach(&outer);
+    std::thread([&] { mc.Attach(&elsewhere); }).join();
+    EXPECT_EQ(offered(), (Seen{"before", "elsewhere"}));
+    {
+      MessageCenter::DeliveryGate gateInner(mc);
+      mc.Attach(&inner);
+      EXPECT_EQ(mc.HandlerCount(), 4u);  // attached, only not offered
+      EXPECT_EQ(mc.HandlerCount(typeid(PingMsg).name()), 4u);
+    }
+    EXPECT_EQ(offered(), (Seen{"before", "elsewhere", "inner"}));
+  }
+  EXPECT_EQ(offered(), (Seen{"before", "outer", "elsewhere", "inner"}));  // attach order
+  // A gate released on another thread opens what was attached under it.
+  mc.Detach(&outer);
+  const uint64_t held = mc.HoldDelivery();
+  mc.Attach(&outer);
+  EXPECT_EQ(offered().size(), 3u);
+  std::thread([&] { mc.ReleaseDelivery(held); }).join();
+  EXPECT_EQ(offered().size(), 4u);
+  for (IHandler* h : std::initializer_list<IHandler*>{&before, &outer, &inner, &elsewhere}) mc.Detach(h);
+}
+
 TEST(MessageCenterTest, AttachAndDetachFromInsideADelivery) {
   MessageCenter mc;
   TestHandler<PingMsg> first, added;

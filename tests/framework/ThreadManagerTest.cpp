@@ -3,6 +3,8 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -41,7 +43,6 @@ class ThreadManagerTest : public ::testing::Test {
   ThreadManager* tm = Singleton::GetThreadManager();
   void TearDown() override {
     ASSERT_TRUE(tm->WaitAll(5000));
-    tm->PurgeRetired();
   }
 };
 
@@ -67,22 +68,84 @@ TEST_F(ThreadManagerTest, ThreadIsKnownByNameFromRunUntilItEnds) {
   EXPECT_EQ(tm->GetThread("tm-found"), nullptr);
 }
 
-TEST_F(ThreadManagerTest, PointerStaysValidWhileRetiredAndIsDeletedByPurge) {
-  std::atomic<int> destroyed{0};
-  Gate release;
-  auto* w = new Worker("tm-retire", [&](Worker&) { return release.Wait() ? 0 : 1; }, &destroyed);
+// No clock and no later caller: the worker is deleted on its own thread as
+// soon as Action returns, and WaitAll returns only after that.
+TEST_F(ThreadManagerTest, WorkerIsDeletedOnItsOwnThreadBeforeWaitAllReturns) {
+  struct Seen {
+    std::mutex m;
+    std::thread::id ranOn, deletedOn;
+  } seen;
+  class Tracked : public BaseThread {
+   public:
+    explicit Tracked(Seen* s) : BaseThread("tm-own-thread"), s_(s) {}
+    ~Tracked() override {
+      std::lock_guard<std::mutex> g(s_->m);
+      s_->deletedOn = std::this_thread::get_id();
+    }
+    int Action() override {
+      std::lock_guard<std::mutex> g(s_->m);
+      s_->ranOn = std::this_thread::get_id();
+      return 0;
+    }
+
+   private:
+    Seen* s_;
+  };
+  for (int i = 0; i < 20; ++i) {
+    {
+      std::lock_guard<std::mutex> g(seen.m);
+      seen.ranOn = seen.deletedOn = std::thread::id();
+    }
+    ASSERT_TRUE((new Tracked(&seen))->Run());
+    ASSERT_TRUE(tm->WaitAll(5000));
+    std::lock_guard<std::mutex> g(seen.m);
+    EXPECT_NE(seen.deletedOn, std::thread::id());
+    EXPECT_EQ(seen.deletedOn, seen.ranOn);
+    EXPECT_NE(seen.deletedOn, std::this_thread::get_id());
+  }
+}
+
+class OtherWorker : public Worker {
+ public:
+  using Worker::Worker;
+};
+
+TEST_F(ThreadManagerTest, RunningTaskIdOfTestsTheClassOfTheLatestRunningThreadOfTheName) {
+  Gate release, running;
+  auto body = [&](Worker&) {
+    running.Open();
+    release.Wait();
+    return 0;
+  };
+  auto* w = new Worker("tm-kind", body);
+  w->taskId = 77;
+  EXPECT_EQ(tm->RunningTaskIdOf<Worker>("tm-kind"), std::nullopt);  // not run yet
   ASSERT_TRUE(w->Run());
-  BaseThread* seen = tm->GetThread("tm-retire");
-  ASSERT_EQ(seen, w);
+  ASSERT_TRUE(running.Wait());
+  EXPECT_EQ(tm->RunningTaskIdOf<Worker>("tm-kind"), 77);
+  EXPECT_EQ(tm->RunningTaskIdOf<BaseThread>("tm-kind"), 77);
+  EXPECT_EQ(tm->RunningTaskIdOf<OtherWorker>("tm-kind"), std::nullopt);
+  EXPECT_EQ(tm->RunningTaskIdOf<Worker>("tm-none"), std::nullopt);
   release.Open();
   ASSERT_TRUE(tm->WaitAll(5000));
-  // Finished but retired: the pointer a caller took is still an object.
-  EXPECT_EQ(seen->GetName(), "tm-retire");
-  EXPECT_EQ(destroyed.load(), 0);
-  EXPECT_GE(tm->RetiredCount(), 1u);
-  tm->PurgeRetired();
-  EXPECT_EQ(destroyed.load(), 1);
-  EXPECT_EQ(tm->RetiredCount(), 0u);
+  EXPECT_EQ(tm->RunningTaskIdOf<Worker>("tm-kind"), std::nullopt);
+}
+
+// Look-ups race workers that end and are deleted: every read is of a live
+// object (the sanitizer builds check it).
+TEST_F(ThreadManagerTest, LookUpsRaceWorkersThatEnd) {
+  std::atomic<bool> stop{false};
+  std::thread reader([&] {
+    while (!stop.load()) {
+      (void)tm->RunningTaskIdOf<Worker>("tm-race");
+      tm->ExitThread("tm-race");
+    }
+  });
+  for (int i = 0; i < 300; ++i) ASSERT_TRUE((new Worker("tm-race", [](Worker&) { return 0; }))->Run());
+  ASSERT_TRUE(tm->WaitAll(5000));
+  stop.store(true);
+  reader.join();
+  EXPECT_EQ(tm->RunningCount(), 0u);
 }
 
 TEST_F(ThreadManagerTest, ExitThreadStopsOnlyTheNamedRunningThread) {

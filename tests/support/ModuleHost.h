@@ -1,5 +1,6 @@
-// The test host: starts the module the way the suite does. Framework
-// settings and data folders in a temporary folder, a recording main window,
+// The test host: starts the module the way the suite does. Every folder and
+// path of CConfig below one temporary folder (each folder its own, made
+// empty), a fixed project id and client version, a recording main window,
 // two loopback services standing for host families A and B (every host kind
 // of each family points at its service), then Ostrel::Init. Requests go in
 // through the message center; answers are read from the window.
@@ -8,17 +9,19 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 
 #include "common/CCodeOperation.h"
-#include "core/Ostrel.h"
 #include "device/DeviceManager.h"
+#include "entry/Ostrel.h"
 #include "framework/CConfig.h"
 #include "framework/LogHelper.h"
 #include "framework/Singleton.h"
 #include "framework/ThreadManager.h"
 #include "support/LoopbackServer.h"
 #include "support/RecordingWindow.h"
+#include "support/ScopedSetting.h"
 #include "support/TempDir.h"
 #include "web/WebHosts.h"
 #include "win32/Settings.h"
@@ -27,12 +30,27 @@ namespace ostrel_test {
 
 class ModuleHost {
  public:
-  explicit ModuleHost(const std::wstring& language = L"en") : window(true) {
+  static constexpr const wchar_t* kProjectId = L"1001";
+  static constexpr const wchar_t* kClientVersion = L"3.2.1.0";
+
+  explicit ModuleHost(const std::wstring& language = L"en")
+      : clientVersion(L"Client.Version", kClientVersion), window(true) {
     CConfig* config = CConfig::GetInstance();
     config->language = language;
-    config->cacheDir = data.path();
-    config->dataDir = data.path();
+    config->projectId = std::wstring(kProjectId);
+    config->clientExePath = data.file(std::wstring(L"client.exe"));
+    config->cacheDir = Folder(L"cache");
+    config->dataDir = Folder(L"data");
+    config->whiteListDir = Folder(L"whitelist");
+    config->appIconRootDir = Folder(L"appicons");
+    config->toolIconDir = Folder(L"toolicons");
+    config->iconDir = Folder(L"icons");
+    config->phoneImageDir = Folder(L"phoneimages");
     config->mainIniPath = data.file(std::wstring(L"client.ini"));
+    config->deviceIniPath = data.file(std::wstring(L"device.ini"));
+    config->toolsIniPath = data.file(std::wstring(L"tools.ini"));
+    config->distributorIniPath = data.file(std::wstring(L"distributor.ini"));
+    config->toolsCachePath = data.file(std::wstring(L"toolscache.dat"));
     LogHelper::GetInstance()->SetFolder(data.path());
     PointHostsAt(familyA, WebHostFamily::A);
     PointHostsAt(familyB, WebHostFamily::B);
@@ -42,8 +60,6 @@ class ModuleHost {
   ~ModuleHost() {
     // Workers may still be sending to the window: let them finish first.
     Singleton::GetThreadManager()->WaitAll(10000);
-    // Join the finished workers now rather than after their grace period.
-    Singleton::GetThreadManager()->PurgeRetired();
     Ostrel::Release();
     VxK2Corvane::DeviceManager::GetInstance()->RemoveAllDevices();
     LogHelper::GetInstance()->SetFolder(L"");
@@ -61,12 +77,21 @@ class ModuleHost {
     return VxK2Corvane::DeviceManager::GetInstance()->RegisterSimulatedDevice(props);
   }
 
+  // Every folder and file of the configuration lies below data.path().
   TempDir data;
+  ScopedSetting clientVersion;
   LoopbackServer familyA;
   LoopbackServer familyB;
   RecordingWindow window;
 
  private:
+  // data.path() + name + "/", made now, as the host makes its folders.
+  std::wstring Folder(const std::wstring& name) {
+    const std::wstring path = data.file(name + L"/");
+    std::filesystem::create_directories(data.narrowPath() + CCodeOperation::UnicodeToUTF_8(name));
+    return path;
+  }
+
   static void PointHostsAt(const LoopbackServer& server, WebHostFamily family) {
     const std::wstring host = CCodeOperation::UTF_8ToUnicode(server.hostPort());
     for (int k = 0; k <= static_cast<int>(WebHostKind::SerialNumberSite); ++k) {

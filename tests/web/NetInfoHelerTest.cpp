@@ -9,6 +9,7 @@
 #include <openssl/evp.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -16,8 +17,8 @@
 #include <vector>
 
 #include "common/CFileOperation.h"
-#include "core/BaseHandler.h"
 #include "framework/CConfig.h"
+#include "support/HostAnswer.h"
 #include "support/PlainBase64.h"
 #include "support/TempDir.h"
 #include "web/NetUrlHelper.h"
@@ -114,24 +115,27 @@ std::wstring Value(const std::wstring& tail, const std::wstring& key) {
 
 // ---- the host's answer to the device-cache question ------------------------
 
-class DeviceCacheHost : public BaseGetData<RequestDeviceInfoCacheMsg> {
- public:
-  explicit DeviceCacheHost(bool jailbroken) : jailbroken_(jailbroken) { m_bAvailable = true; }
-  bool Handle(RequestDeviceInfoCacheMsg* m) override {
-    ++calls;
-    askedId = m->deviceId;
-    sawFreshRecord = m->hostIndex == -1 && m->info.flag1 && m->info.flag2 &&
-                     m->info.isJailbreak && !m->info.flag4;
-    m->info.isJailbreak = jailbroken_;
-    return true;
-  }
-  int calls = 0;
-  std::wstring askedId;
-  bool sawFreshRecord = false;
+using DeviceCacheHost = ostrel_test::HostAnswer<RequestDeviceInfoCacheMsg>;
 
- private:
-  bool jailbroken_;
+// What the module asked the host with.
+struct DeviceCacheAsk {
+  std::wstring deviceId;
+  bool freshRecord = false;  // hostIndex -1 and the record's defaults
 };
+
+// The host knows the device's jailbreak flag; `seen`, when given, keeps the
+// question.
+std::function<void(RequestDeviceInfoCacheMsg&)> AnswerJailbroken(bool jailbroken,
+                                                                 DeviceCacheAsk* seen = nullptr) {
+  return [jailbroken, seen](RequestDeviceInfoCacheMsg& m) {
+    if (seen != nullptr) {
+      seen->deviceId = m.deviceId;
+      seen->freshRecord = m.hostIndex == -1 && m.info.flag1 && m.info.flag2 &&
+                          m.info.isJailbreak && !m.info.flag4;
+    }
+    m.info.isJailbreak = jailbroken;
+  };
+}
 
 DeviceInfoForOstrel IosRecord() {
   DeviceInfoForOstrel r;
@@ -294,7 +298,7 @@ TEST_F(NetInfoHelerTest, ValuesAreNeverReadAsFormats) {
 // ---- unregistered devices and the host's cache -----------------------------
 
 TEST_F(NetInfoHelerTest, UnregisteredEmptyIdIsOfflineAndAsksNoOne) {
-  DeviceCacheHost host(false);
+  DeviceCacheHost host(AnswerJailbroken(false));
   EXPECT_EQ(h().GetGlobalParam(L"", EnumPhoneOS_Android, true),
             L"&device=Android&os=Android&platform=android&fw=android&ispad=0&resolution=640,480"
             L"&mobiletype=&phonegpu=0&K2ver=3.2.1.0&jailbreak=1&offline=1"
@@ -303,7 +307,7 @@ TEST_F(NetInfoHelerTest, UnregisteredEmptyIdIsOfflineAndAsksNoOne) {
             L"&device=iPhone&os=iOS&platform=iphone&fw=iphone&resolution=320,480&mobiletype="
             L"&K2ver=3.2.1.0&jailbreak=1&offline=1&itunesversion=12.10.11.2&isituneslite=1"
             L"&pi=&ispad=0");
-  EXPECT_EQ(host.calls, 0);
+  EXPECT_EQ(host.calls(), 0);
 }
 
 TEST_F(NetInfoHelerTest, UnregisteredIpadSettingAddsIspad) {
@@ -329,15 +333,17 @@ TEST_F(NetInfoHelerTest, UnregisteredIdAsksTheHostForTheJailbreakFlag) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    DeviceCacheAsk seen;
     std::unique_ptr<DeviceCacheHost> host;
-    if (c.hostAttached) host = std::make_unique<DeviceCacheHost>(c.hostSaysJailbroken);
+    if (c.hostAttached)
+      host = std::make_unique<DeviceCacheHost>(AnswerJailbroken(c.hostSaysJailbroken, &seen));
     const std::wstring tail = h().GetGlobalParam(L"serial-9", c.os, true);
     EXPECT_EQ(Value(tail, L"jailbreak"), c.jailbreak);
     EXPECT_EQ(Value(tail, L"offline"), L"0");
     if (host) {
-      EXPECT_EQ(host->calls, 1);
-      EXPECT_EQ(host->askedId, L"serial-9");
-      EXPECT_TRUE(host->sawFreshRecord);
+      EXPECT_EQ(host->calls(), 1);
+      EXPECT_EQ(seen.deviceId, L"serial-9");
+      EXPECT_TRUE(seen.freshRecord);
     }
   }
   EXPECT_EQ(h().GetGlobalParamStruct(L"serial-9").fw, L"4.0") << "nothing was registered";
@@ -370,13 +376,13 @@ TEST_F(NetInfoHelerTest, DefaultRecordForAnUnregisteredId) {
 // ---- pi and statistics values ----------------------------------------------
 
 TEST_F(NetInfoHelerTest, PiDataShortFormLeavesTheTableAlone) {
-  DeviceCacheHost host(false);
+  DeviceCacheHost host(AnswerJailbroken(false));
   const std::wstring shortForm = Pi(std::string("uuid=&imei=&imsi=&pcmac=") + kMac + "&mobilemac=");
   EXPECT_EQ(h().GetPIData(L""), shortForm);
   EXPECT_EQ(h().GetPIData(L"ghost"), shortForm);
   // Still unregistered: the tail asks the host again.
   EXPECT_EQ(Value(h().GetGlobalParam(L"ghost", EnumPhoneOS_iOS, true), L"jailbreak"), L"0");
-  EXPECT_EQ(host.calls, 1);
+  EXPECT_EQ(host.calls(), 1);
 
   h().InitData(L"dev-1", IosRecord());
   EXPECT_EQ(h().GetPIData(L"dev-1"),

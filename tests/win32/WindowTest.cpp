@@ -80,7 +80,8 @@ TEST(WindowTest, DestroyWhileASenderWaitsDeliversWhatIsQueuedThenRefuses) {
     return 7;
   });
   LRESULT sent = -1;
-  std::thread sender([&] { sent = SendMessageW(w, kMsgA, 0, 0); });
+  BOOL ran = FALSE;
+  std::thread sender([&] { ran = SendMessageDelivered(w, kMsgA, 0, 0, &sent); });
   ASSERT_TRUE(entered.Wait());
   ASSERT_TRUE(PostMessageW(w, kMsgB, 0, 0));  // queued behind the running send
   std::thread destroyer([&] { EXPECT_TRUE(DestroyWindow(w)); });
@@ -89,10 +90,14 @@ TEST(WindowTest, DestroyWhileASenderWaitsDeliversWhatIsQueuedThenRefuses) {
   EXPECT_FALSE(IsWindow(w));
   EXPECT_EQ(PostMessageW(w, kMsgB, 0, 0), 0);  // closed although the loop still runs
   EXPECT_EQ(SendMessageW(w, kMsgB, 0, 0), 0);
+  LRESULT untouched = -1;
+  EXPECT_FALSE(SendMessageDelivered(w, kMsgB, 0, 0, &untouched));  // its procedure never runs
+  EXPECT_EQ(untouched, -1);
   release.Open();
   sender.join();
   destroyer.join();
 
+  EXPECT_TRUE(ran);  // queued before the close: it ran
   EXPECT_EQ(sent, 7);
   EXPECT_FALSE(DestroyWindow(w));
   std::lock_guard<std::mutex> g(m);
@@ -102,6 +107,8 @@ TEST(WindowTest, DestroyWhileASenderWaitsDeliversWhatIsQueuedThenRefuses) {
 TEST(WindowTest, NullAndUnknownWindowsFail) {
   EXPECT_EQ(PostMessageW(nullptr, kMsgA, 0, 0), 0);
   EXPECT_EQ(SendMessageW(nullptr, kMsgA, 0, 0), 0);
+  EXPECT_FALSE(SendMessageDelivered(nullptr, kMsgA, 0, 0, nullptr));
+  EXPECT_FALSE(SendMessageDelivered(reinterpret_cast<HWND>(0x7), kMsgA, 0, 0, nullptr));
   EXPECT_FALSE(IsWindow(nullptr));
   EXPECT_EQ(CreateMessageWindow(nullptr), nullptr);
 }

@@ -2,16 +2,22 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <string>
 #include <thread>
 #include <typeinfo>
 #include <vector>
 
 #include "catalogue/RankSoftsMsg.h"
-#include "core/Ostrel.h"
-#include "core/OstrelManager.h"
+#include "entry/Ostrel.h"
+#include "entry/OstrelManager.h"
 #include "framework/MessageCenter.h"
 #include "framework/Singleton.h"
 #include "framework/ThreadManager.h"
+#include "support/Gate.h"
+#include "support/LoopbackServer.h"
+#include "support/ModuleHost.h"
+#include "support/NetStreamWriter.h"
 
 namespace {
 
@@ -74,42 +80,71 @@ TEST_F(Entry, DispatcherAttachesOneHandlerPerBuiltKind) {
   for (const char* kind : kinds) EXPECT_EQ(center->HandlerCount(kind), 0u) << kind;
 }
 
-// Requests from another host thread while the dispatcher is released: each
-// reaches a whole dispatcher or none. (Requests must not arrive while Init
-// builds the dispatcher, so the sender pauses around each Init.)
-TEST_F(Entry, RequestsDuringReleaseNeverReachAHalfDestroyedDispatcher) {
+// Requests from another host thread, sent without a pause, while the
+// dispatcher is built and destroyed again and again: each reaches a whole
+// dispatcher or none (the sanitizer builds check every access).
+TEST_F(Entry, RequestsRacingInitAndReleaseReachAWholeDispatcherOrNone) {
   std::atomic<bool> stop{false};
-  std::atomic<bool> open{false};    // the sender may send
-  std::atomic<bool> inside{false};  // the sender may be inside GetData
   std::atomic<int> launched{0};
-  std::thread sender([&] {
-    while (!stop.load()) {
-      inside.store(true);
-      if (open.load()) {
-        RequestGetRankSoftsInfoMsg request;
-        request.deviceId = L"no-such-device";  // the worker ends at once
+  // Both kinds: the first base stays half built the longest.
+  auto send = [&](auto request) {
+    for (unsigned i = 0; !stop.load(); ++i) {
+      request.deviceId = L"no-such-device";  // the worker ends at once
+      request.taskId = 0;
+      if (i % 4 != 3) {
         request.GetData();
         if (request.taskId != 0) launched.fetch_add(1);
+      } else {
+        request.Send();  // a GetData kind is accepted on the Send road and starts nothing
       }
-      inside.store(false);
-      std::this_thread::yield();
     }
-  });
-  for (int i = 0; i < 300; ++i) {
+  };
+  std::thread editors(send, RequestEditerRecommendInfoMsg());
+  std::thread rankings(send, RequestGetRankSoftsInfoMsg());
+  for (int i = 0; i < 2000; ++i) {
     Ostrel::GetInstance()->Init();
-    const int before = launched.load();
-    open.store(true);
-    // Let one request through, then release while the next may be under way.
-    for (int spin = 0; spin < 1000000 && launched.load() == before; ++spin) std::this_thread::yield();
     Ostrel::Release();
-    open.store(false);
-    while (inside.load()) std::this_thread::yield();
   }
+  // At least one request meets a whole dispatcher.
+  Ostrel::GetInstance()->Init();
+  for (int spin = 0; spin < 1000000 && launched.load() == 0; ++spin) std::this_thread::yield();
   stop.store(true);
-  sender.join();
+  editors.join();
+  rankings.join();
+  Ostrel::Release();
   EXPECT_GT(launched.load(), 0);
   EXPECT_TRUE(Singleton::GetThreadManager()->WaitAll(10000));
-  Singleton::GetThreadManager()->PurgeRetired();
+}
+
+// A worker holds no reference to the dispatcher: released while it waits for
+// its service, it still answers the window.
+TEST_F(Entry, WorkerRunningAcrossReleaseStillAnswers) {
+  ostrel_test::ModuleHost host;
+  VxK2Corvane::SimulatedDeviceProperties phone;
+  phone.deviceId = L"android-release";
+  phone.deviceType = 0;
+  ostrel_test::ModuleHost::Connect(phone);
+  ostrel_test::Gate answer;
+  ostrel_test::NetStreamWriter empty;
+  empty.Int(1).BeginStruct().Int(0).EndStruct();
+  const std::string body = empty.bytes();
+  host.familyA.Serve("/protocol/GetRankSofts", [&](const ostrel_test::LoopbackServer::Request&) {
+    answer.Wait();
+    return ostrel_test::LoopbackServer::Reply::Page(200, body);
+  });
+
+  RequestGetRankSoftsInfoMsg request;
+  request.deviceId = phone.deviceId;
+  request.GetData();
+  ASSERT_NE(request.taskId, 0);
+  ASSERT_TRUE(host.familyA.waitForRequests(1, std::chrono::seconds(5)));
+  Ostrel::Release();
+  EXPECT_EQ(Handlers(), 0u);
+  answer.Open();
+
+  ASSERT_TRUE(host.window.WaitForType<ResponseGetRankSoftsInfoMsg>(1));
+  EXPECT_EQ(host.window.All<ResponseGetRankSoftsInfoMsg>().at(0)->taskId, request.taskId);
+  EXPECT_TRUE(host.WaitForWorkers());
 }
 
 TEST_F(Entry, ReleaseWithoutInstanceDoesNothing) {

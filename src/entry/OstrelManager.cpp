@@ -1,4 +1,4 @@
-#include "core/OstrelManager.h"
+#include "entry/OstrelManager.h"
 
 #include "catalogue/GetRankSoftsThread.h"
 #include "core/Launch.h"

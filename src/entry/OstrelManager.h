@@ -2,11 +2,12 @@
 // index order below, and the availability base. Each base attaches itself to
 // the message center while it is constructed, so attach order is the order of
 // the list; the destructor detaches them all in reverse before any base is
-// destroyed (HandlerSet::DetachAll). Requests must not arrive while the
-// dispatcher is being constructed: each base is reachable from its attach on.
+// destroyed (HandlerSet::DetachAll). It is built with HandlerSet::Build, so
+// no base is offered a request before the whole dispatcher exists.
 //
 // Adding a kind: include its message header, put its base at its number in
-// the list (GetData kinds: BaseGetData<T>, Send kinds: BaseHandler<T>),
+// the list (GetData kinds: BaseGetData<T>, Send kinds: BaseHandler<T>,
+// each line ending with a comma; HandlerListEnd closes the list),
 // declare its launcher in "Launchers", and define the launcher with
 // Launch::Start (core/Launch.h). Only kinds whose features exist are bases;
 // the rest of the index shows where each one slots in.
@@ -70,15 +71,14 @@ class OstrelManager
           // 40  GetData  RequestAppGradeMsg
           // 41  GetData  RequestPreInstallRecommendSoftMsg
           /* 42 */ BaseGetData<RequestEditerRecommendInfoMsg>,
-          /* 43 */ BaseGetData<RequestGetRankSoftsInfoMsg>
+          /* 43 */ BaseGetData<RequestGetRankSoftsInfoMsg>,
           // 44  GetData  RequestPhoneSupportLinkUrlInfoMsg
           // 45  GetData  RequestLoadPhoneSupportImageMsg
           // 46  Send     ResponseDeviceBaseInfoMsg
           // 47  Send     RequestWebAdvertisementMsg
           // A built kind becomes a line at its number, e.g.
           //   /* 44 */ BaseGetData<RequestPhoneSupportLinkUrlInfoMsg>,
-          // (the last one takes no comma).
-          >,
+          HandlerListEnd>,
       public virtual IAvailable {
  public:
   OstrelManager();

@@ -1,6 +1,6 @@
-#include "core/Ostrel.h"
+#include "entry/Ostrel.h"
 
-#include "core/OstrelManager.h"
+#include "entry/OstrelManager.h"
 
 ostrel_platform::Mutex Ostrel::_lock;
 Ostrel* Ostrel::_pInstance = nullptr;
@@ -13,8 +13,9 @@ Ostrel* Ostrel::GetInstance() {
 
 bool Ostrel::Init() {
   ostrel_platform::MutexLock guard(_lock);
-  // 1. The dispatcher; its construction attaches every handler base.
-  if (_pManager == nullptr) _pManager = new OstrelManager();
+  // 1. The dispatcher; its construction attaches every handler base, each
+  // offered requests (from other host threads too) once the whole exists.
+  if (_pManager == nullptr) _pManager = OstrelManager::Build([] { return new OstrelManager(); });
   // 2. to 4. The account-id list belongs here, once it is built: make sure its
   // helper singleton exists (its two handlers attach then) and has loaded the
   // local list, load the local list again, and start the fetch from the web.
