@@ -18,6 +18,10 @@
 
 #include "catalogue/RankSoftsMsg.h"
 #include "core/BaseHandler.h"
+#include "install/AppDownloadInfoMsg.h"
+#include "install/BatchDownloadMsg.h"
+#include "install/ChannelDownloadMsg.h"
+#include "install/SkipUrlMsg.h"
 #include "framework/IHandler.h"
 
 // Each launcher is one overload of Handle; declaring it hides the other
@@ -45,12 +49,12 @@ class OstrelManager
           // 14  Send     RequestBulletinInfoMsg
           // 15  GetData  RequestQPKWhiteListMsg
           // 16  Send     RequestMusicDecMsg
-          // 17  GetData  RequestSkipUrlMsg
-          // 18  GetData  RequestGetAppUpdateContextMsg
-          // 19  GetData  RequestBatchDownloadMsg
+          /* 17 */ BaseGetData<RequestSkipUrlMsg>,
+          /* 18 */ BaseGetData<RequestGetAppUpdateContextMsg>,
+          /* 19 */ BaseGetData<RequestBatchDownloadMsg>,
           // 20  GetData  RequestContactRecommendedMsg
           // 21  GetData  RequestDownloadAppsync
-          // 22  GetData  RequestGetAppDownloadInfoMsg
+          /* 22 */ BaseGetData<RequestGetAppDownloadInfoMsg>,
           // 23  GetData  RequestNeedInstallAppMsg
           // 24  Send     RequestPcSuiteDataMsg
           // 25  Send     RequestUSBTutorialMsg
@@ -66,7 +70,7 @@ class OstrelManager
           // 35  Send     RequestOneKeyCleanRecommendMsg
           // 36  Send     RequestDistributorMacMsg
           // 37  GetData  ReuqestiOSAllowInstallMsg
-          // 38  Send     RequestGetChannelDownloadMsg
+          /* 38 */ BaseHandler<RequestGetChannelDownloadMsg>,
           // 39  Send     RequestLoadWebImageMsg
           // 40  GetData  RequestAppGradeMsg
           // 41  GetData  RequestPreInstallRecommendSoftMsg
@@ -92,6 +96,11 @@ class OstrelManager
   // Launchers, in index order; each returns true in every case, also for a
   // null request. GetData kinds: bool Handle(T*) override; Send kinds:
   // bool Handle(const T*) override.
+  bool Handle(RequestSkipUrlMsg* request) override;              // 17
+  bool Handle(RequestGetAppUpdateContextMsg* request) override;  // 18
+  bool Handle(RequestBatchDownloadMsg* request) override;        // 19
+  bool Handle(RequestGetAppDownloadInfoMsg* request) override;   // 22
+  bool Handle(const RequestGetChannelDownloadMsg* request) override;  // 38
   bool Handle(RequestEditerRecommendInfoMsg* request) override;  // 42
   bool Handle(RequestGetRankSoftsInfoMsg* request) override;     // 43
 };

@@ -71,7 +71,12 @@ TEST_F(Entry, InitAttachesOneSetOfHandlersAndReleaseDetachesIt) {
 
 TEST_F(Entry, DispatcherAttachesOneHandlerPerBuiltKind) {
   MessageCenter* center = Singleton::GetMessageCenter();
-  const char* kinds[] = {typeid(RequestEditerRecommendInfoMsg).name(),
+  const char* kinds[] = {typeid(RequestSkipUrlMsg).name(),
+                         typeid(RequestGetAppUpdateContextMsg).name(),
+                         typeid(RequestBatchDownloadMsg).name(),
+                         typeid(RequestGetAppDownloadInfoMsg).name(),
+                         typeid(RequestGetChannelDownloadMsg).name(),
+                         typeid(RequestEditerRecommendInfoMsg).name(),
                          typeid(RequestGetRankSoftsInfoMsg).name()};
   Ostrel::GetInstance()->Init();
   for (const char* kind : kinds) EXPECT_EQ(center->HandlerCount(kind), 1u) << kind;
