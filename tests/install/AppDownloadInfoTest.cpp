@@ -197,6 +197,9 @@ TEST_F(AppDownloadInfoTest, BadAnswersGiveOneFailureWithinTwoTimeOuts) {
   LoopbackServer::Reply cut = LoopbackServer::Reply::Page(200, good);
   cut.fault = LoopbackServer::Fault::CloseMidBody;
   cut.faultAfter = 30;
+  LoopbackServer::Reply wrongLength = LoopbackServer::Reply::Page(200, good);
+  wrongLength.fault = LoopbackServer::Fault::WrongLength;
+  wrongLength.declaredLength = good.size() + 10;
   struct Case {
     const char* what;
     LoopbackServer::Reply reply;
@@ -204,6 +207,7 @@ TEST_F(AppDownloadInfoTest, BadAnswersGiveOneFailureWithinTwoTimeOuts) {
   const Case cases[] = {
       {"truncated", LoopbackServer::Reply::Page(200, good.substr(0, good.size() - 6))},
       {"cut short", cut},
+      {"wrong length", wrongLength},
       {"garbage", LoopbackServer::Reply::Page(200, std::string(100, '\x01'))},
       {"404", LoopbackServer::Reply::Page(404, "")},
       {"500 page", LoopbackServer::Reply::Page(500, "<html><body>error</body></html>")},
@@ -282,6 +286,9 @@ TEST_F(AppUpdateContextTest, BadAnswersGiveEmptyNotesOnce) {
   LoopbackServer::Reply stalled = LoopbackServer::Reply::Page(200, good);
   stalled.fault = LoopbackServer::Fault::Stall;
   stalled.faultAfter = 5;
+  LoopbackServer::Reply wrongLength = LoopbackServer::Reply::Page(200, good);
+  wrongLength.fault = LoopbackServer::Fault::WrongLength;
+  wrongLength.declaredLength = good.size() + 10;
   struct Case {
     const char* what;
     LoopbackServer::Reply reply;
@@ -289,6 +296,7 @@ TEST_F(AppUpdateContextTest, BadAnswersGiveEmptyNotesOnce) {
   const Case cases[] = {
       {"not JSON", LoopbackServer::Reply::Page(200, "<html>down</html>")},
       {"truncated", LoopbackServer::Reply::Page(200, good.substr(0, 10))},
+      {"wrong length", wrongLength},
       {"404", LoopbackServer::Reply::Page(404, "")},
       {"500", LoopbackServer::Reply::Page(500, "oops")},
       {"stalled", stalled},

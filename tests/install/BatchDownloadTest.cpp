@@ -201,6 +201,9 @@ TEST_F(BatchDownloadTest, ListThatCannotBeHadIsFalseAndKeepsThePreviousList) {
   LoopbackServer::Reply stalled = LoopbackServer::Reply::Page(200, good);
   stalled.fault = LoopbackServer::Fault::Stall;
   stalled.faultAfter = 10;
+  LoopbackServer::Reply wrongLength = LoopbackServer::Reply::Page(200, good);
+  wrongLength.fault = LoopbackServer::Fault::WrongLength;
+  wrongLength.declaredLength = good.size() + 10;
   struct Case {
     const char* what;
     LoopbackServer::Reply reply;
@@ -209,6 +212,7 @@ TEST_F(BatchDownloadTest, ListThatCannotBeHadIsFalseAndKeepsThePreviousList) {
       {"404", LoopbackServer::Reply::Page(404, good)},
       {"500", LoopbackServer::Reply::Page(500, good)},
       {"cut short", cut},
+      {"wrong length", wrongLength},
       {"over the cap", LoopbackServer::Reply::Page(200, longer)},
       {"stalled", stalled},
   };

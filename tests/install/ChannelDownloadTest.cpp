@@ -252,6 +252,9 @@ TEST_F(ChannelDownloadTest, BadAnswersGiveNotFoundOnce) {
   empty.Int(1).EmptyStruct();
   NetStreamWriter huge;
   huge.Int(0x7fffffff);
+  LoopbackServer::Reply wrongLength = LoopbackServer::Reply::Page(200, good);
+  wrongLength.fault = LoopbackServer::Fault::WrongLength;
+  wrongLength.declaredLength = good.size() - 3;  // the record's own length no longer matches
   LoopbackServer::Reply stalled = LoopbackServer::Reply::Page(200, good);
   stalled.fault = LoopbackServer::Fault::Stall;
   stalled.faultAfter = 6;
@@ -266,6 +269,7 @@ TEST_F(ChannelDownloadTest, BadAnswersGiveNotFoundOnce) {
       {"truncated", LoopbackServer::Reply::Page(200, good.substr(0, good.size() - 3))},
       {"garbage", LoopbackServer::Reply::Page(200, std::string(64, '\x7f'))},
       {"huge count", LoopbackServer::Reply::Page(200, huge.bytes())},
+      {"wrong HTTP length", wrongLength},
       {"404", LoopbackServer::Reply::Page(404, "")},
       {"500", LoopbackServer::Reply::Page(500, "<html>down</html>")},
       {"stalled", stalled},

@@ -197,6 +197,9 @@ TEST_F(SkipUrlTest, FailuresGiveOneAnswerWithEmptyTexts) {
   LoopbackServer::Reply cut = LoopbackServer::Reply::Page(200, "<a href=\"http://t/\">here");
   cut.fault = LoopbackServer::Fault::CloseMidBody;
   cut.faultAfter = 12;
+  LoopbackServer::Reply wrongLength = LoopbackServer::Reply::Page(200, "<a href=\"http://t/\">here");
+  wrongLength.fault = LoopbackServer::Fault::WrongLength;
+  wrongLength.declaredLength = 100;
   struct Case {
     const char* what;
     LoopbackServer::Reply reply;
@@ -206,6 +209,7 @@ TEST_F(SkipUrlTest, FailuresGiveOneAnswerWithEmptyTexts) {
       {"404", LoopbackServer::Reply::Page(404, "")},
       {"stalled", stalled},
       {"cut short", cut},
+      {"wrong length", wrongLength},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
