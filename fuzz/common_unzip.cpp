@@ -1,5 +1,6 @@
 // Unzipping arbitrary archives: never a crash, never a file outside the
-// target folder.
+// target folder, and a refused or failed archive leaves nothing behind (the
+// call created the output folder, so it is gone again).
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -16,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool init = [] {
     ostrel_platform::SetSetting(L"Zip.MaxEntryBytes", L"1048576");
     ostrel_platform::SetSetting(L"Zip.MaxTotalBytes", L"4194304");
+    ostrel_platform::SetSetting(L"Zip.MaxEntries", L"1000");
     return true;
   }();
   (void)init;
@@ -24,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CFileOperation::DeleteDir(wroot);
   const std::wstring zip = wroot + L"/in.zip";
   if (!CFileOperation::WriteBinFile(zip, reinterpret_cast<const char*>(data), size)) return 0;
-  (void)CFileOperation::UnZipFile(zip, wroot + L"/out/");
+  const bool ok = CFileOperation::UnZipFile(zip, wroot + L"/out/");
+  if (!ok) Require(!CFileOperation::IsDirExist(wroot + L"/out"));
   // Nothing may appear beside the archive and the output folder.
   for (const auto& e : std::filesystem::directory_iterator(Dir().file("unzip"))) {
     const std::string name = e.path().filename().string();

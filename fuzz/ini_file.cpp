@@ -3,7 +3,11 @@
 // rewrite hits existing sections and keys as well as new ones. After each
 // accepted write the value must read back, also under the names in lower
 // case, and every earlier write must still read back unless a later one
-// named the same key.
+// named the same key. A file is read as UTF-8 when it is valid UTF-8
+// throughout, else in the "ANSI" code page, and a value comes back as that
+// encoding can hold it (a character it cannot hold reads as "?"). A rewrite
+// can change which one applies (the last invalid byte replaced), and then
+// every line reads differently: values are compared only up to that write.
 #include <cstddef>
 #include <cstdint>
 #include <cwctype>
@@ -13,6 +17,7 @@
 #include "FuzzSupport.h"
 #include "common/CCodeOperation.h"
 #include "common/CFileOperation.h"
+#include "win32/CodePage.h"
 
 namespace {
 
@@ -42,6 +47,16 @@ std::wstring AsciiLower(std::wstring s) {
   return s;
 }
 
+bool FileIsUtf8(const std::wstring& file) {
+  return ostrel_platform::IsValidUtf8(CFileOperation::ReadFile(file, true));
+}
+
+// The value as the file's encoding gives it back.
+std::wstring AsStored(const std::wstring& value, bool utf8) {
+  if (utf8) return CCodeOperation::UTF_8ToUnicode(CCodeOperation::UnicodeToUTF_8(value));
+  return CCodeOperation::StringToWstring(CCodeOperation::WstringToString(value));
+}
+
 bool HasBreak(const std::wstring& s) { return s.find_first_of(L"\r\n") != std::wstring::npos; }
 
 // The writes the header promises to accept.
@@ -66,13 +81,16 @@ struct Name {
 
 // Section and key names as written in the file's lines (raw, so they keep
 // their blanks and odd bytes), and the last line as a value.
-void NamesFromText(const std::string& bytes, std::vector<Name>& names, std::wstring& lastLine) {
+void NamesFromText(const std::string& bytes, bool utf8, std::vector<Name>& names,
+                   std::wstring& lastLine) {
   std::vector<std::wstring> sections, keys;
   size_t pos = 0;
   while (pos <= bytes.size()) {
     size_t nl = bytes.find('\n', pos);
     if (nl == std::string::npos) nl = bytes.size();
-    const std::wstring line = CCodeOperation::UTF_8ToUnicode(bytes.substr(pos, nl - pos));
+    const std::string raw = bytes.substr(pos, nl - pos);
+    const std::wstring line =
+        utf8 ? CCodeOperation::UTF_8ToUnicode(raw) : CCodeOperation::StringToWstring(raw);
     lastLine = line;
     const size_t open = line.find(L'[');
     const size_t close = line.find(L']');
@@ -99,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<Name> names = {{L"Common", L"Platform"}, {L" common ", L"PLATFORM"},
                              {L"Settings", L"Net.ConnectTimeoutMs"}};
   std::wstring lastLine;
-  NamesFromText(bytes, names, lastLine);
+  NamesFromText(bytes, ostrel_platform::IsValidUtf8(bytes), names, lastLine);
 
   // Reads of the file as it came: a value never spans lines.
   for (const Name& n : names)
@@ -109,25 +127,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   struct Written {
     Name name;
     std::wstring value;
+    bool utf8;  // the file's encoding after the write
   };
   std::vector<Written> written;
   size_t v = 0;
+  bool flipped = false;
   for (const Name& n : names) {
     const std::wstring& value = values[v++ % (sizeof values / sizeof values[0])];
+    const bool before = FileIsUtf8(file);
     const bool ok = CFileOperation::SetIniFileValue(file, n.section, n.key, value);
     Require(ok == Acceptable(n.section, n.key, value));
     if (!ok) continue;
-    const std::wstring got = CFileOperation::GetIniFileValue(file, n.section, n.key);
-    if (PlainValue(Trim(value))) Require(got == Trim(value));
-    Require(CFileOperation::GetIniFileValue(file, AsciiLower(n.section), AsciiLower(n.key)) == got);
+    const bool after = FileIsUtf8(file);
+    if (before != after) {
+      flipped = true;
+      written.clear();
+    }
+    if (flipped) continue;
+    // Whatever name the write landed under, an earlier value there is gone.
     std::erase_if(written, [&](const Written& w) {
-      return SameName(w.name.section, n.section) && SameName(w.name.key, n.key);
+      return (SameName(w.name.section, n.section) && SameName(w.name.key, n.key)) ||
+             (SameName(w.name.section, AsStored(n.section, after)) &&
+              SameName(w.name.key, AsStored(n.key, after)));
     });
-    written.push_back({n, value});
+    // A name the encoding cannot hold is written as another name.
+    if (AsStored(n.section, after) != n.section || AsStored(n.key, after) != n.key) continue;
+    const std::wstring got = CFileOperation::GetIniFileValue(file, n.section, n.key);
+    if (PlainValue(Trim(value))) Require(got == AsStored(Trim(value), after));
+    Require(CFileOperation::GetIniFileValue(file, AsciiLower(n.section), AsciiLower(n.key)) == got);
+    written.push_back({n, value, after});
   }
+  const bool utf8 = FileIsUtf8(file);
   for (const Written& w : written) {
     if (!PlainValue(Trim(w.value))) continue;
-    Require(CFileOperation::GetIniFileValue(file, w.name.section, w.name.key) == Trim(w.value));
+    Require(CFileOperation::GetIniFileValue(file, w.name.section, w.name.key) ==
+            AsStored(Trim(w.value), utf8));
   }
   return 0;
 }

@@ -60,7 +60,10 @@ void CheckEscapes(const std::string& bytes) {
   const std::wstring wide = CCodeOperation::UTF_8ToUnicode(bytes);
   const std::wstring wideDecoded = CNetOperation::UnicodeURLDecode(wide);
   for (wchar_t c : wideDecoded) Require(IsScalar(c));
-  Require(CNetOperation::UnicodeURLDecode(CNetOperation::URLEncode(wide)) == wide);
+  const std::string wideEncoded = CNetOperation::URLEncode(wide);  // ASCII only
+  Require(IsAscii(wideEncoded));
+  Require(CNetOperation::UnicodeURLDecode(std::wstring(wideEncoded.begin(), wideEncoded.end())) ==
+          wide);
 
   if (IsAscii(bytes) && !HasUnicodeEscape(bytes))
     Require(wideDecoded == CCodeOperation::UTF_8ToUnicode(decoded));

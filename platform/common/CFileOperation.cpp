@@ -8,6 +8,7 @@
 #include "common/CStrOperation.h"
 #include "common/FileWrite.h"
 #include "common/Md5.h"
+#include "win32/CodePage.h"
 #include "win32/ThreadAnnotations.h"
 
 namespace fs = std::filesystem;
@@ -69,10 +70,30 @@ bool SameName(const std::wstring& a, const std::wstring& b) {
 enum class LineKind { kBlank, kOther, kSection, kKey };
 
 // Reads one line; `name` gets the section or key, `value` the value.
-LineKind ParseLine(const std::string& raw, bool first, std::wstring& name, std::wstring& value) {
+// A host INI file is read as UTF-8 when the whole file is valid UTF-8, else in
+// the "ANSI" code page; what is written back uses the same encoding, so a
+// file never mixes them.
+enum class IniEncoding { kUtf8, kAnsi };
+
+IniEncoding EncodingOf(const std::string& bytes) {
+  return ostrel_platform::IsValidUtf8(bytes) ? IniEncoding::kUtf8 : IniEncoding::kAnsi;
+}
+
+std::wstring DecodeIni(const std::string& bytes, IniEncoding encoding) {
+  return encoding == IniEncoding::kUtf8 ? CCodeOperation::UTF_8ToUnicode(bytes)
+                                        : CCodeOperation::StringToWstring(bytes);
+}
+
+std::string EncodeIni(const std::wstring& text, IniEncoding encoding) {
+  return encoding == IniEncoding::kUtf8 ? CCodeOperation::UnicodeToUTF_8(text)
+                                        : CCodeOperation::WstringToString(text);
+}
+
+LineKind ParseLine(const std::string& raw, bool first, IniEncoding encoding, std::wstring& name,
+                   std::wstring& value) {
   std::string text = raw;
   if (first && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
-  std::wstring line = TrimW(CCodeOperation::UTF_8ToUnicode(text));
+  std::wstring line = TrimW(DecodeIni(text, encoding));
   if (line.empty()) return LineKind::kBlank;
   if (line[0] == L';') return LineKind::kOther;
   if (line[0] == L'[') {
@@ -247,11 +268,13 @@ std::wstring CFileOperation::GetIniFileValue(const std::wstring& file, const std
                                              const std::wstring& key) {
   const std::wstring sec = TrimW(section), k = TrimW(key);
   ostrel_platform::MutexLock guard(IniLock());
-  std::vector<IniLine> lines = SplitLines(ReadFile(file, true));
+  const std::string bytes = ReadFile(file, true);
+  const IniEncoding encoding = EncodingOf(bytes);
+  std::vector<IniLine> lines = SplitLines(bytes);
   bool inSection = false;
   for (size_t i = 0; i < lines.size(); ++i) {
     std::wstring name, value;
-    LineKind kind = ParseLine(lines[i].text, i == 0, name, value);
+    LineKind kind = ParseLine(lines[i].text, i == 0, encoding, name, value);
     if (kind == LineKind::kSection) {
       if (inSection) break;  // only the first matching section counts
       inSection = SameName(name, sec);
@@ -274,15 +297,17 @@ bool CFileOperation::SetIniFileValue(const std::wstring& file, const std::wstrin
 
   ostrel_platform::MutexLock guard(IniLock());
   std::string target = ToNativePath(file);
-  std::vector<IniLine> lines = SplitLines(ReadFile(file, true));
+  const std::string bytes = ReadFile(file, true);
+  const IniEncoding encoding = EncodingOf(bytes);
+  std::vector<IniLine> lines = SplitLines(bytes);
   std::string eolStyle = "\r\n";
   if (!lines.empty() && lines[0].eol == "\n") eolStyle = "\n";
-  const std::string keyLine = CCodeOperation::UnicodeToUTF_8(k + L"=" + value);
+  const std::string keyLine = EncodeIni(k + L"=" + value, encoding);
 
   long sectionAt = -1, lastInSection = -1, keyAt = -1;
   for (size_t i = 0; i < lines.size(); ++i) {
     std::wstring name, v;
-    LineKind kind = ParseLine(lines[i].text, i == 0, name, v);
+    LineKind kind = ParseLine(lines[i].text, i == 0, encoding, name, v);
     if (kind == LineKind::kSection) {
       if (sectionAt >= 0) break;
       if (SameName(name, sec)) sectionAt = lastInSection = static_cast<long>(i);
@@ -303,7 +328,7 @@ bool CFileOperation::SetIniFileValue(const std::wstring& file, const std::wstrin
     lines.insert(lines.begin() + static_cast<long>(at) + 1, IniLine{keyLine, eolStyle});
   } else {
     if (!lines.empty() && lines.back().eol.empty()) lines.back().eol = eolStyle;
-    lines.push_back(IniLine{CCodeOperation::UnicodeToUTF_8(L"[" + sec + L"]"), eolStyle});
+    lines.push_back(IniLine{EncodeIni(L"[" + sec + L"]", encoding), eolStyle});
     lines.push_back(IniLine{keyLine, eolStyle});
   }
 

@@ -132,8 +132,8 @@ std::string CNetOperation::URLEncode(const std::string& text) {
   return out;
 }
 
-std::wstring CNetOperation::URLEncode(const std::wstring& text) {
-  return CCodeOperation::UTF_8ToUnicode(URLEncode(CCodeOperation::UnicodeToUTF_8(text)));
+std::string CNetOperation::URLEncode(const std::wstring& text) {
+  return URLEncode(CCodeOperation::UnicodeToUTF_8(text));
 }
 
 std::string CNetOperation::URLDecode(const std::string& text) {

@@ -4,7 +4,9 @@
 // Time-outs: "Net.ConnectTimeoutMs" (default 60000) to connect, and
 // "Net.StallTimeoutMs" (default 30000): a transfer that receives no byte for
 // that long fails. Bodies held in memory are capped by "Net.MaxBodyBytes"
-// (default 64 MiB); reaching the cap is a failure.
+// (default 64 MiB); reaching the cap is a failure. Bytes an address cannot
+// carry raw (<= 0x20, 0x7F, >= 0x80) are sent as "%XX"; "#" stays the
+// fragment. A POST never waits for "100 Continue".
 #pragma once
 
 #include <map>
@@ -42,9 +44,10 @@ class CNetOperation {
   static long long GetContentLengthAndType(const std::string& url, std::string& type, bool follow);
 
   // Letters and digits pass, space becomes "+", every other byte "%XX"
-  // (upper-case hex). Wide text is encoded as UTF-8 first.
+  // (upper-case hex). Wide text is encoded as UTF-8 first (wide in, narrow
+  // out).
   static std::string URLEncode(const std::string& text);
-  static std::wstring URLEncode(const std::wstring& text);
+  static std::string URLEncode(const std::wstring& text);
   // "+" becomes space, "%XX" the byte; a malformed escape stays as it is.
   static std::string URLDecode(const std::string& text);
   // As URLDecode, plus "%uXXXX" escapes (UTF-16 code units, surrogate pairs

@@ -19,7 +19,7 @@ CurlSession::CurlSession(const std::string& url, bool follow) : curl_(curl_easy_
   const long long stallMs = ostrel_platform::GetSettingInt(L"Net.StallTimeoutMs", 30000);
   const long long maxRedirects = ostrel_platform::GetSettingInt(L"Net.MaxRedirects", 10);
 
-  curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl_, CURLOPT_URL, EscapeUrl(url).c_str());  // curl keeps a copy
   curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl_, CURLOPT_FOLLOWLOCATION, follow ? 1L : 0L);
@@ -40,10 +40,15 @@ CurlSession::CurlSession(const std::string& url, bool follow) : curl_(curl_easy_
   curl_easy_setopt(curl_, CURLOPT_WRITEDATA, this);
   curl_easy_setopt(curl_, CURLOPT_HEADERFUNCTION, &CurlSession::OnHeader);
   curl_easy_setopt(curl_, CURLOPT_HEADERDATA, this);
+  // An empty "Expect:" keeps curl from asking for 100-continue before a
+  // large body.
+  requestHeaders_ = curl_slist_append(nullptr, "Expect:");
+  if (requestHeaders_) curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, requestHeaders_);
 }
 
 CurlSession::~CurlSession() {
   if (curl_) curl_easy_cleanup(curl_);
+  curl_slist_free_all(requestHeaders_);  // after the handle that points at it
 }
 
 CURLcode CurlSession::Perform() {
@@ -110,6 +115,22 @@ size_t CurlSession::OnHeader(char* data, size_t size, size_t count, void* self) 
     s->headers_[CStrOperation::trim(line.substr(0, colon))] =
         CStrOperation::trim(line.substr(colon + 1));
   return n;
+}
+
+std::string EscapeUrl(const std::string& url) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(url.size());
+  for (unsigned char c : url) {
+    if (c <= 0x20 || c == 0x7F || c >= 0x80) {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0x0F];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
 }
 
 CurlSession::BodySink CappedStringSink(std::string& out) {

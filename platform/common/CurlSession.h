@@ -1,6 +1,8 @@
 // One libcurl easy handle set up the way every call of this library needs:
 // http and https only (redirects too), connect and stall time-outs from the
-// settings, final-answer headers collected. Internal to this library.
+// settings, final-answer headers collected, the address escaped (EscapeUrl),
+// and no "Expect: 100-continue" on a body (a peer need not answer 100).
+// Internal to this library.
 #pragma once
 
 #include <curl/curl.h>
@@ -34,6 +36,9 @@ class CurlSession {
     successOnly_ = successOnly;
   }
   void SetProgress(ProgressHook hook) { progress_ = std::move(hook); }
+  // No byte either way for ms (> 0) ends the transfer; replaces the
+  // "Net.StallTimeoutMs" limit. Not a limit on the whole transfer.
+  void SetStallMs(long long ms) { stallMs_ = ms; }
   // Run the transfer. CURLE_WRITE_ERROR means a sink stopped it.
   CURLcode Perform();
 
@@ -48,6 +53,7 @@ class CurlSession {
                         curl_off_t ulNow);
 
   CURL* curl_;
+  curl_slist* requestHeaders_ = nullptr;
   BodySink sink_;
   HeaderMap headers_;
   ProgressHook progress_;
@@ -61,6 +67,11 @@ class CurlSession {
   curl_off_t lastDl_ = 0, lastUl_ = 0;
   std::chrono::steady_clock::time_point lastMove_;
 };
+
+// The address with every byte a URL cannot carry raw (<= 0x20, 0x7F, >= 0x80)
+// written as "%XX" (upper-case hex), as the WinINet layer sends its request
+// paths; everything else, "#" (the fragment) and "%" included, is kept.
+std::string EscapeUrl(const std::string& url);
 
 // A sink collecting the body in `out` up to "Net.MaxBodyBytes"; more is a
 // failure.

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 namespace ostrel_common {
@@ -44,5 +45,10 @@ std::string TempNameFor(const std::string& target);
 // Creates the folder of `target` and its missing parents; true when it
 // exists after (also when `target` names no folder).
 bool MakeParent(const std::string& target);
+
+// Unzip's test seam: when set, called before each file of an archive takes
+// its final name; false fails that step as a failed rename would, so a test
+// can reach the undo path. Set only while no unpacking runs.
+std::function<bool(const std::string& target)>& UnzipPlaceHookForTests();
 
 }  // namespace ostrel_common

@@ -1,12 +1,17 @@
 #include "common/NetOperation2.h"
 
 #include "common/CurlSession.h"
+#include "win32/Settings.h"
 
 int NetOperation2::Get(const std::string& url, DWORD timeoutMs, IHttpInvoke* cb) {
   if (!cb) return -1;
   ostrel_common::CurlSession s(url, true);
   if (!s.handle()) return CURLE_FAILED_INIT;
-  if (timeoutMs > 0) curl_easy_setopt(s.handle(), CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutMs));
+  // A stall limit: a large body on a slow link finishes as long as bytes keep
+  // coming. "Net.StallTimeoutMs" stays the upper bound.
+  const long long settingMs = ostrel_platform::GetSettingInt(L"Net.StallTimeoutMs", 30000);
+  const long long stallMs = static_cast<long long>(timeoutMs);
+  if (stallMs > 0 && (settingMs <= 0 || stallMs < settingMs)) s.SetStallMs(stallMs);
   s.SetProgress([cb](curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow) {
     return cb->Progress(static_cast<double>(dlTotal), static_cast<double>(dlNow),
                         static_cast<double>(ulTotal), static_cast<double>(ulNow));

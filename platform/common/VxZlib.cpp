@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -65,7 +67,93 @@ std::string Join(const std::vector<std::string>& parts, size_t from) {
   return out;
 }
 
+// What one unpacking changed in the file system, undone unless committed:
+// files placed (with the file each replaced, kept aside under a temporary
+// name) and folders created.
+class Transaction {
+ public:
+  Transaction() = default;
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  ~Transaction() {
+    if (!committed_) Undo();
+  }
+
+  // Creates the folder and its missing parents, each recorded.
+  bool MakeDirs(const std::string& dir) {
+    std::vector<fs::path> missing;
+    std::error_code ec;
+    std::string d = dir;
+    while (d.size() > 1 && d.back() == '/') d.pop_back();
+    for (fs::path p = fs::path(d).lexically_normal(); !p.empty(); p = p.parent_path()) {
+      if (fs::exists(fs::symlink_status(p, ec))) break;
+      missing.push_back(p);
+      if (p == p.parent_path()) break;
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+      if (!fs::create_directory(*it, ec) || ec) return fs::is_directory(dir, ec);
+      createdDirs_.push_back(*it);
+    }
+    return fs::is_directory(dir, ec);
+  }
+
+  // Renames the staged file over target; an existing file is moved aside
+  // first.
+  bool Place(ostrel_common::AtomicFile& file, const std::string& target) {
+    std::error_code ec;
+    std::string aside;
+    if (fs::exists(fs::symlink_status(target, ec))) {
+      aside = ostrel_common::TempNameFor(target);
+      if (std::rename(target.c_str(), aside.c_str()) != 0) return false;
+    }
+    const auto& hook = ostrel_common::UnzipPlaceHookForTests();
+    const bool placed = (!hook || hook(target)) && file.CommitTo(target);
+    if (!placed) {
+      file.Abandon();
+      if (!aside.empty()) std::rename(aside.c_str(), target.c_str());
+      return false;
+    }
+    placed_.push_back({target, aside});
+    return true;
+  }
+
+  // Keeps everything; the replaced files are deleted.
+  void Commit() {
+    committed_ = true;
+    std::error_code ec;
+    for (const auto& p : placed_)
+      if (!p.aside.empty()) fs::remove(p.aside, ec);
+  }
+
+ private:
+  void Undo() {
+    std::error_code ec;
+    for (auto it = placed_.rbegin(); it != placed_.rend(); ++it) {
+      if (it->aside.empty())
+        fs::remove(it->target, ec);
+      else
+        std::rename(it->aside.c_str(), it->target.c_str());
+    }
+    // Deepest first; a folder that is not empty (someone else wrote there)
+    // stays.
+    for (auto it = createdDirs_.rbegin(); it != createdDirs_.rend(); ++it) fs::remove(*it, ec);
+  }
+
+  struct PlacedFile {
+    std::string target;
+    std::string aside;  // empty when nothing was replaced
+  };
+  std::vector<PlacedFile> placed_;
+  std::vector<fs::path> createdDirs_;
+  bool committed_ = false;
+};
+
 }  // namespace
+
+std::function<bool(const std::string&)>& ostrel_common::UnzipPlaceHookForTests() {
+  static std::function<bool(const std::string&)> hook;
+  return hook;
+}
 
 bool VxZlib::UnZipFile(const std::wstring& zip, const std::wstring& folder,
                        const std::wstring& password, bool overwrite, const std::wstring& subFolder,
@@ -73,6 +161,7 @@ bool VxZlib::UnZipFile(const std::wstring& zip, const std::wstring& folder,
   if (folder.empty()) return false;
   const long long maxEntry = ostrel_platform::GetSettingInt(L"Zip.MaxEntryBytes", 512LL << 20);
   const long long maxTotal = ostrel_platform::GetSettingInt(L"Zip.MaxTotalBytes", 2LL << 30);
+  const long long maxEntries = ostrel_platform::GetSettingInt(L"Zip.MaxEntries", 65535);
 
   int err = 0;
   std::unique_ptr<zip_t, ZipCloser> za(
@@ -86,7 +175,7 @@ bool VxZlib::UnZipFile(const std::wstring& zip, const std::wstring& folder,
 
   // Pass 1: every entry is checked before anything is written.
   zip_int64_t count = zip_get_num_entries(za.get(), 0);
-  if (count < 0) return false;
+  if (count < 0 || count > maxEntries) return false;
   std::vector<Planned> plan;
   long long total = 0;
   for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
@@ -121,15 +210,54 @@ bool VxZlib::UnZipFile(const std::wstring& zip, const std::wstring& folder,
     if (rel.empty()) continue;
     plan.push_back(Planned{i, rel, isDir, st.size});
   }
+  // A name that is a file and also a folder (explicit, or the parent of
+  // another entry) of the archive can never land whole.
+  std::set<std::string> files, folders;
+  for (const Planned& p : plan) {
+    if (p.isDir) {
+      folders.insert(p.relative);
+    } else {
+      files.insert(p.relative);
+    }
+    for (size_t slash = p.relative.find('/'); slash != std::string::npos;
+         slash = p.relative.find('/', slash + 1))
+      folders.insert(p.relative.substr(0, slash));
+  }
+  for (const std::string& f : files)
+    if (folders.count(f)) return false;
+
+  // Pass 1, on the target folder: no entry lands through a symbolic link
+  // already there, and no entry meets a file where it needs a folder or a
+  // folder where it writes a file. Still nothing written.
+  const std::string root = CFileOperation::ToNativePath(folder);
+  const std::string rootSlash = root.back() == '/' ? root : root + "/";
+  std::error_code ec;
+  for (const Planned& p : plan) {
+    std::string at = rootSlash;
+    size_t from = 0;
+    for (;;) {
+      const size_t slash = p.relative.find('/', from);
+      const bool last = slash == std::string::npos;
+      at = rootSlash + p.relative.substr(0, last ? std::string::npos : slash);
+      const fs::file_status st = fs::symlink_status(at, ec);
+      if (ec && st.type() != fs::file_type::not_found) return false;
+      if (st.type() == fs::file_type::symlink) return false;
+      const bool wantDir = !last || p.isDir;
+      if (st.type() != fs::file_type::not_found &&
+          (wantDir ? st.type() != fs::file_type::directory
+                   : st.type() != fs::file_type::regular))
+        return false;
+      if (last) break;
+      from = slash + 1;
+    }
+  }
+
+  // From here on a failure undoes everything this call did.
+  Transaction tx;
+  if (!tx.MakeDirs(root)) return false;
 
   // Pass 2: each file goes to a temporary file in the folder; nothing takes
   // its final name until every entry has been read whole.
-  const std::string root = CFileOperation::ToNativePath(folder);
-  std::error_code ec;
-  fs::create_directories(root, ec);
-  if (!fs::is_directory(root, ec)) return false;
-  const std::string rootSlash = root.back() == '/' ? root : root + "/";
-
   // Each read file with the entry it goes to.
   std::vector<std::pair<std::unique_ptr<ostrel_common::AtomicFile>, const Planned*>> staged;
   char buf[65536];
@@ -157,7 +285,8 @@ bool VxZlib::UnZipFile(const std::wstring& zip, const std::wstring& folder,
     staged.emplace_back(std::move(out), &p);
   }
 
-  // Pass 3: folders, then files into place.
+  // Pass 3: folders, then files into place; a file an entry replaces is
+  // moved aside first and put back if a later step fails.
   std::set<std::string> dirs;
   for (const Planned& p : plan) {
     if (p.isDir) {
@@ -167,15 +296,12 @@ bool VxZlib::UnZipFile(const std::wstring& zip, const std::wstring& folder,
       if (slash != std::string::npos) dirs.insert(p.relative.substr(0, slash));
     }
   }
-  for (const std::string& d : dirs) {
-    const fs::path dir(rootSlash + d);
-    fs::create_directories(dir, ec);
-    if (!fs::is_directory(dir, ec)) return false;
-  }
-  bool ok = true;
+  for (const std::string& d : dirs)
+    if (!tx.MakeDirs(rootSlash + d)) return false;
   for (auto& [file, p] : staged)
-    if (!file->CommitTo(rootSlash + p->relative)) ok = false;
-  return ok;
+    if (!tx.Place(*file, rootSlash + p->relative)) return false;
+  tx.Commit();
+  return true;
 }
 
 bool CFileOperation::UnZipFile(const std::wstring& zip, const std::wstring& folder,

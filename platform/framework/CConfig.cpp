@@ -12,7 +12,7 @@ constexpr long long kMaxSettingsFileBytes = 4u << 20;
 
 struct WideMember {
   const wchar_t* name;
-  std::wstring CConfig::*member;
+  ConfigText CConfig::*member;
 };
 
 constexpr WideMember kWideMembers[] = {

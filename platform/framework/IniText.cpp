@@ -2,8 +2,8 @@
 
 #include <cwchar>
 
-#include "common/CCodeOperation.h"
 #include "common/CFileOperation.h"
+#include "win32/CodePage.h"
 
 namespace ostrel_framework {
 namespace {
@@ -27,7 +27,7 @@ std::vector<IniSection> IniText::Parse(std::wstring_view text) {
     size_t end = text.find(L'\n');
     std::wstring_view line = Trim(text.substr(0, end));
     text = end == std::wstring_view::npos ? std::wstring_view() : text.substr(end + 1);
-    if (line.empty() || line.front() == L';' || line.front() == L'#') continue;
+    if (line.empty() || line.front() == L';') continue;
     if (line.front() == L'[') {
       size_t close = line.find(L']');
       if (close == std::wstring_view::npos) continue;
@@ -43,8 +43,22 @@ std::vector<IniSection> IniText::Parse(std::wstring_view text) {
   return out;
 }
 
+IniText::Encoding IniText::EncodingOf(std::string_view bytes) {
+  return ostrel_platform::IsValidUtf8(bytes) ? Encoding::kUtf8 : Encoding::kAnsi;
+}
+
+std::wstring IniText::Decode(std::string_view bytes, Encoding encoding) {
+  return encoding == Encoding::kUtf8 ? ostrel_platform::Utf8ToWide(bytes)
+                                     : ostrel_platform::AnsiToWide(bytes);
+}
+
+std::string IniText::Encode(std::wstring_view text, Encoding encoding) {
+  return encoding == Encoding::kUtf8 ? ostrel_platform::WideToUtf8(text)
+                                     : ostrel_platform::WideToAnsi(text);
+}
+
 IniText::FileResult IniText::ReadFile(const std::wstring& path, long long maxBytes,
-                                      std::vector<IniSection>& sections) {
+                                      std::vector<IniSection>& sections, Encoding* encoding) {
   const long long size = CFileOperation::GetFileSizeW(path);
   if (size < 0) return FileResult::kMissing;
   if (size > maxBytes) return FileResult::kFailed;
@@ -52,7 +66,12 @@ IniText::FileResult IniText::ReadFile(const std::wstring& path, long long maxByt
   // A short read (unreadable, or changed since it was measured) is no file
   // to trust.
   if (static_cast<long long>(bytes.size()) != size) return FileResult::kFailed;
-  sections = Parse(CCodeOperation::UTF_8ToUnicode(bytes));
+  // A UTF-8 byte-order mark is dropped whatever the rest turns out to be.
+  std::string_view text = bytes;
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  const Encoding found = EncodingOf(text);
+  sections = Parse(Decode(text, found));
+  if (encoding) *encoding = found;
   return FileResult::kRead;
 }
 

@@ -4,7 +4,8 @@
 // Lines end with LF (a CR before it is dropped); names and values are trimmed
 // of blanks; "[name]" opens a section (text after "]" is ignored); "key=value"
 // lines belong to the last section ("" before any); lines starting with ";"
-// or "#", and lines that are neither, are skipped.
+// (the one comment mark, as in the common library's profile files), and
+// lines that are neither, are skipped.
 #pragma once
 
 #include <string>
@@ -28,10 +29,18 @@ class IniText {
     kMissing,  // no regular file at the path
     kFailed,   // larger than maxBytes, or not read whole
   };
-  // Reads a UTF-8 file of at most maxBytes and parses it into sections
-  // (left untouched unless kRead).
+  // How a file's bytes are read: UTF-8 when the whole file is valid UTF-8,
+  // else the "ANSI" code page ("Code.AnsiCodePage"). Text written back to
+  // the file uses the same, so a file never mixes encodings.
+  enum class Encoding { kUtf8, kAnsi };
+  static Encoding EncodingOf(std::string_view bytes);
+  static std::wstring Decode(std::string_view bytes, Encoding encoding);
+  static std::string Encode(std::wstring_view text, Encoding encoding);
+
+  // Reads a file of at most maxBytes and parses it into sections (left
+  // untouched unless kRead); encoding, when given, gets the file's.
   static FileResult ReadFile(const std::wstring& path, long long maxBytes,
-                             std::vector<IniSection>& sections);
+                             std::vector<IniSection>& sections, Encoding* encoding = nullptr);
   // Values for a line: "\\", "\r", "\n" stand for backslash, CR and LF, and
   // "\s", "\t" for a blank or tab at either end (which Parse would trim).
   static std::wstring Escape(std::wstring_view value);

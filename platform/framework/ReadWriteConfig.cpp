@@ -5,7 +5,6 @@
 #include <cwchar>
 #include <vector>
 
-#include "common/CCodeOperation.h"
 #include "common/CFileOperation.h"
 #include "framework/IniText.h"
 
@@ -34,8 +33,9 @@ ReadWriteConfig* ReadWriteConfig::GetInstance() {
 bool ReadWriteConfig::SetFilePath(const std::wstring& path) {
   using ostrel_framework::IniText;
   std::vector<ostrel_framework::IniSection> sections;  // none for a new file
-  if (!path.empty() &&
-      IniText::ReadFile(path, kMaxStoreFileBytes, sections) == IniText::FileResult::kFailed)
+  IniText::Encoding encoding = IniText::Encoding::kUtf8;  // a new file's
+  if (!path.empty() && IniText::ReadFile(path, kMaxStoreFileBytes, sections, &encoding) ==
+                           IniText::FileResult::kFailed)
     return false;
   std::map<int, std::map<int, std::wstring>> data;
   for (const auto& section : sections) {
@@ -48,6 +48,7 @@ bool ReadWriteConfig::SetFilePath(const std::wstring& path) {
   }
   ostrel_platform::MutexLock g(mutex_);
   path_ = path;
+  ansiFile_ = encoding == IniText::Encoding::kAnsi;
   if (!path.empty()) data_ = std::move(data);
   return true;
 }
@@ -87,7 +88,8 @@ bool ReadWriteConfig::Save(const std::map<int, std::map<int, std::wstring>>& dat
       text += std::to_wstring(entry) + L"=" + IniText::Escape(value) + L"\n";
   }
   errno = 0;
-  if (!CFileOperation::WriteBinFile(path_, CCodeOperation::UnicodeToUTF_8(text))) {
+  const auto encoding = ansiFile_ ? IniText::Encoding::kAnsi : IniText::Encoding::kUtf8;
+  if (!CFileOperation::WriteBinFile(path_, IniText::Encode(text, encoding))) {
     error = errno != 0 ? errno : EIO;
     return false;
   }

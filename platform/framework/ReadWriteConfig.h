@@ -1,5 +1,7 @@
 // The host's persisted keyed store: numbered stores of numbered entries with
-// wide text values. Kept in one UTF-8 INI file whose path the host sets (one
+// wide text values. Kept in one INI file whose path the host sets (UTF-8, or
+// the "ANSI" code page when an existing file is not valid UTF-8, kept so on
+// every write; one
 // section per store, "[<store>]", lines "<entry>=<value>"; backslash, CR and
 // LF in values are escaped). Every write goes through a temporary file that
 // replaces the old one, so the file is never torn. With no path set the store
@@ -37,5 +39,6 @@ class ReadWriteConfig {
 
   ostrel_platform::Mutex mutex_;
   std::wstring path_ GUARDED_BY(mutex_);
+  bool ansiFile_ GUARDED_BY(mutex_) = false;  // the file was read in the "ANSI" code page
   std::map<int, std::map<int, std::wstring>> data_ GUARDED_BY(mutex_);  // store -> entry -> value
 };

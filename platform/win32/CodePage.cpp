@@ -93,27 +93,28 @@ void AppendUnmappable(Converter& cv, std::string& out, uint32_t c, Unmappable un
   out.append(buf, sizeof buf - dstLeft);
 }
 
-// Encodes text[0, n), all Unicode scalars, onto out.
+// Encodes text[0, n), all Unicode scalars, onto out. One character per
+// call: the system's iconv writes nothing for some characters it cannot hold
+// (the tag characters U+E0000-E007F in CP936 among them) and still reports
+// success, and only a call per character shows which one it dropped.
 void EncodeScalars(Converter& cv, const wchar_t* text, size_t n, Unmappable unmappable,
                    std::string& out) {
-  char* src = reinterpret_cast<char*>(const_cast<wchar_t*>(text));
-  size_t srcLeft = n * sizeof(wchar_t);
-  char buf[4096];
-  while (srcLeft >= sizeof(wchar_t)) {
+  char buf[64];
+  for (size_t i = 0; i < n; ++i) {
+    char* src = reinterpret_cast<char*>(const_cast<wchar_t*>(text + i));
+    size_t srcLeft = sizeof(wchar_t);
     char* dst = buf;
     size_t dstLeft = sizeof buf;
-    size_t r = iconv(cv.get(), &src, &srcLeft, &dst, &dstLeft);
-    const int err = errno;
-    out.append(buf, sizeof buf - dstLeft);
-    if (r != static_cast<size_t>(-1)) break;
-    if (err == E2BIG) continue;
-    // A character the code page cannot hold: src points at it.
-    if (srcLeft < sizeof(wchar_t)) break;
-    uint32_t c;
-    std::memcpy(&c, src, sizeof c);
-    AppendUnmappable(cv, out, c, unmappable);
-    src += sizeof(wchar_t);
-    srcLeft -= sizeof(wchar_t);
+    const size_t r = iconv(cv.get(), &src, &srcLeft, &dst, &dstLeft);
+    const size_t written = sizeof buf - dstLeft;
+    if (r == static_cast<size_t>(-1) || srcLeft != 0 || written == 0) {
+      // Not held (EILSEQ), or silently dropped: what the caller chose instead.
+      // A scalar never encodes to more than the buffer, so E2BIG cannot occur.
+      if (r == static_cast<size_t>(-1)) cv.Reset();
+      AppendUnmappable(cv, out, static_cast<uint32_t>(text[i]), unmappable);
+      continue;
+    }
+    out.append(buf, written);
   }
 }
 
@@ -189,6 +190,13 @@ std::string WideToUtf8(std::wstring_view text) {
   out.reserve(text.size());
   for (wchar_t w : text) AppendUtf8(out, static_cast<uint32_t>(w));
   return out;
+}
+
+bool IsValidUtf8(std::string_view bytes) {
+  for (unsigned char c : bytes)
+    // Each ill-formed part decodes to U+FFFD, whose bytes differ from it.
+    if (c >= 0x80) return WideToUtf8(Utf8ToWide(bytes)) == bytes;
+  return true;
 }
 
 std::optional<std::wstring> TryDecodeText(std::string_view bytes, const char* charset) {

@@ -19,6 +19,9 @@ namespace ostrel_platform {
 // Unicode scalar is written as U+FFFD.
 std::wstring Utf8ToWide(std::string_view bytes);
 std::string WideToUtf8(std::wstring_view text);
+// True when the bytes are strict UTF-8 throughout (Utf8ToWide replaces
+// nothing).
+bool IsValidUtf8(std::string_view bytes);
 
 // What a wide character the target code page cannot hold (or a value that
 // is no Unicode scalar) becomes.

@@ -82,4 +82,25 @@ TEST(CodeOperation, BadInputInOtherDirectionsIsReplaced) {
   EXPECT_EQ(CCodeOperation::GB2312ToUnicode("\xFF" "a"), L"\uFFFDa");
 }
 
+// The system's iconv writes nothing for some characters CP936 cannot hold and
+// reports success; each must still become one "?". The first case is the
+// text-codec fuzz target's crash input.
+TEST(CodeOperation, CharactersIconvDropsBecomeQuestionMarks) {
+  struct Case {
+    const char* name;
+    std::wstring in;
+    std::string gb;
+  } cases[] = {
+      {"fuzz crash: tag character", L"\U000E0001", "?"},
+      {"tag characters between text", L"a\U000E0020\u4E2D\U000E007Fb", "a?\xD6\xD0?b"},
+      {"last tag character", L"\U000E007F", "?"},
+      {"a dropped one next to an unmappable one", L"\U000E0041\U0001F600", "??"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CCodeOperation::UnicodeToGB2312(c.in), c.gb) << c.name;
+    EXPECT_EQ(CCodeOperation::WstringToString(c.in), c.gb) << c.name;
+    EXPECT_EQ(CCodeOperation::UTF_8ToGB2312(CCodeOperation::UnicodeToUTF_8(c.in)), c.gb) << c.name;
+  }
+}
+
 }  // namespace

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <zip.h>
 
 #include <filesystem>
 #include <thread>
 
 #include "common/CFileOperation.h"
+#include "common/FileWrite.h"
 #include "common/VxZlib.h"
 #include "support/ScopedSetting.h"
 #include "support/TempDir.h"
+#include "support/ZipBuilder.h"
 
 using ostrel_test::ScopedSetting;
 namespace fs = std::filesystem;
@@ -70,6 +70,39 @@ TEST(Ini, LookupIgnoresCaseAndSetKeepsOtherLines) {
   EXPECT_EQ(dir.read("a.ini"), before);
 }
 
+// A file that is valid UTF-8 as a whole is read as UTF-8, any other in the
+// "ANSI" code page; a line written back uses the file's encoding.
+TEST(Ini, EncodingIsTheFilesOwn) {
+  struct Case {
+    const char* what;
+    std::string file;   // [S] with k=<the value below>
+    std::string added;  // bytes of "n=\u4E2D" as written back
+  } cases[] = {
+      {"UTF-8", "[S]\nk=\xE4\xB8\xAD\xE6\x96\x87\n", "n=\xE4\xB8\xAD"},
+      {"UTF-8 with BOM", "\xEF\xBB\xBF[S]\nk=\xE4\xB8\xAD\xE6\x96\x87\n", "n=\xE4\xB8\xAD"},
+      {"code page 936", "[S]\nk=\xD6\xD0\xCE\xC4\n", "n=\xD6\xD0"},
+      // One invalid byte anywhere makes the whole file code page 936.
+      {"936 text after valid UTF-8 lines", "[A]\nx=\xE4\xB8\xAD\n[S]\nk=\xD6\xD0\xCE\xC4\n",
+       "n=\xD6\xD0"},
+  };
+  for (const Case& c : cases) {
+    ostrel_test::TempDir dir;
+    ASSERT_TRUE(dir.write("h.ini", c.file));
+    const std::wstring ini = dir.file(L"h.ini");
+    EXPECT_EQ(CFileOperation::GetIniFileValue(ini, L"S", L"k"), L"\u4E2D\u6587") << c.what;
+    ASSERT_TRUE(CFileOperation::SetIniFileValue(ini, L"S", L"n", L"\u4E2D")) << c.what;
+    const std::string after = dir.read("h.ini");
+    EXPECT_EQ(after, c.file + c.added + "\n") << c.what;
+    EXPECT_EQ(CFileOperation::GetIniFileValue(ini, L"S", L"n"), L"\u4E2D") << c.what;
+    EXPECT_EQ(CFileOperation::GetIniFileValue(ini, L"S", L"k"), L"\u4E2D\u6587") << c.what;
+  }
+  // The "ANSI" code page is the setting's.
+  ScopedSetting cp(L"Code.AnsiCodePage", L"1252");
+  ostrel_test::TempDir dir;
+  ASSERT_TRUE(dir.write("h.ini", "[S]\nk=caf\xE9\n"));
+  EXPECT_EQ(CFileOperation::GetIniFileValue(dir.file(L"h.ini"), L"S", L"k"), L"caf\u00E9");
+}
+
 TEST(Ini, ConcurrentWritersLoseNoKey) {
   ostrel_test::TempDir dir;
   const std::wstring ini = dir.file(L"c.ini");
@@ -115,34 +148,15 @@ TEST(Files, BackslashPathsAndNameParts) {
   EXPECT_EQ(ListAll(dir.narrowPath()).size(), 1u);
 }
 
-// Builds an archive with libzip; symlink entries get Unix link attributes.
-struct Entry {
-  std::string name;
-  std::string data;
-  bool symlink = false;
-};
+using Entry = ostrel_test::ZipEntry;
 
-void MakeZip(const std::string& path, const std::vector<Entry>& entries) {
-  int err = 0;
-  zip_t* za = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-  ASSERT_NE(za, nullptr);
-  for (const Entry& e : entries) {
-    zip_source_t* src = zip_source_buffer(za, e.data.data(), e.data.size(), 0);
-    ASSERT_NE(src, nullptr);
-    zip_int64_t idx = e.name.back() == '/' ? zip_dir_add(za, e.name.c_str(), ZIP_FL_ENC_UTF_8)
-                                           : zip_file_add(za, e.name.c_str(), src, ZIP_FL_ENC_UTF_8);
-    if (e.name.back() == '/') zip_source_free(src);
-    ASSERT_GE(idx, 0) << e.name << ": " << zip_strerror(za);
-    if (e.symlink)
-      zip_file_set_external_attributes(za, static_cast<zip_uint64_t>(idx), 0, ZIP_OPSYS_UNIX,
-                                       static_cast<zip_uint32_t>(S_IFLNK | 0777) << 16);
-  }
-  ASSERT_EQ(zip_close(za), 0);
+void WriteZip(const std::string& path, const std::vector<Entry>& entries) {
+  ASSERT_TRUE(ostrel_test::MakeZip(path, entries));
 }
 
 TEST(Unzip, UnpacksNestedEntriesAndSubFolder) {
   ostrel_test::TempDir dir;
-  MakeZip(dir.file("ok.zip"), {{"musicdec/", ""},
+  WriteZip(dir.file("ok.zip"), {{"musicdec/", ""},
                                {"musicdec/manifest.xml", "<m/>"},
                                {"musicdec/lib/dec.bin", std::string(70000, 'x')},
                                {"top.txt", "top"}});
@@ -178,12 +192,91 @@ TEST(Unzip, RefusesTheWholeArchiveAndWritesNothing) {
   for (const Case& c : cases) {
     ostrel_test::TempDir dir;
     // A good entry first: an unpacker that checks as it goes would write it.
-    MakeZip(dir.file("bad.zip"), {{"good.txt", "fine"}, c.bad, {"later.txt", "fine"}});
+    WriteZip(dir.file("bad.zip"), {{"good.txt", "fine"}, c.bad, {"later.txt", "fine"}});
     EXPECT_FALSE(CFileOperation::UnZipFile(dir.file(L"bad.zip"), dir.file(L"out"))) << c.what;
     EXPECT_FALSE(VxZlib::UnZipFile(dir.file(L"bad.zip"), dir.file(L"out"))) << c.what;
     EXPECT_TRUE(ListAll(dir.file("out")).empty()) << c.what;
     EXPECT_FALSE(fs::exists(dir.narrowPath() + "../evil.txt"));
     EXPECT_EQ(ListAll(dir.narrowPath()).size(), 1u) << c.what;  // only bad.zip
+  }
+}
+
+// Refusals that need more than one entry, or the target folder's state.
+TEST(Unzip, RefusedBeforeAnythingIsWritten) {
+  ScopedSetting cap(L"Zip.MaxEntries", L"4");
+  struct Case {
+    const char* what;
+    std::vector<Entry> entries;
+  } cases[] = {
+      {"a file and a file under it", {{"good.txt", "fine"}, {"a", "file"}, {"a/b", "x"}}},
+      {"the file after the folder", {{"good.txt", "fine"}, {"a/b", "x"}, {"a", "file"}}},
+      {"a folder entry and a file", {{"good.txt", "fine"}, {"a/", ""}, {"a", "file"}}},
+      {"backslash folder and a file", {{"good.txt", "fine"}, {"a\\b", "x"}, {"a", "file"}}},
+      {"over the entry cap", {{"1", ""}, {"2", ""}, {"3", ""}, {"4", ""}, {"5", ""}}},
+      {"through a link in the target", {{"good.txt", "fine"}, {"link/x.txt", "x"}}},
+      {"over a link in the target", {{"good.txt", "fine"}, {"filelink", "x"}}},
+      {"a file where the target has a folder", {{"good.txt", "fine"}, {"dir", "x"}}},
+      {"a folder where the target has a file", {{"good.txt", "fine"}, {"plain/x", "x"}}},
+  };
+  for (const Case& c : cases) {
+    ostrel_test::TempDir dir;
+    WriteZip(dir.file("bad.zip"), c.entries);
+    ASSERT_TRUE(dir.write("outside/keep.txt", "outside"));
+    ASSERT_TRUE(dir.write("out/plain", "old"));
+    ASSERT_TRUE(dir.write("out/dir/inner", "old"));
+    fs::create_directory_symlink(dir.file("outside"), dir.file("out/link"));
+    fs::create_symlink(dir.file("outside/keep.txt"), dir.file("out/filelink"));
+    const auto before = ListAll(dir.narrowPath());
+    EXPECT_FALSE(CFileOperation::UnZipFile(dir.file(L"bad.zip"), dir.file(L"out"))) << c.what;
+    EXPECT_EQ(ListAll(dir.narrowPath()), before) << c.what;
+    EXPECT_EQ(dir.read("outside/keep.txt"), "outside") << c.what;
+    EXPECT_EQ(dir.read("out/plain"), "old") << c.what;
+  }
+  ostrel_test::TempDir dir;
+  WriteZip(dir.file("four.zip"), {{"1", ""}, {"2", ""}, {"3/", ""}, {"3/4", ""}});
+  EXPECT_TRUE(CFileOperation::UnZipFile(dir.file(L"four.zip"), dir.file(L"out")));
+}
+
+// A step that fails after files took their names undoes the whole call:
+// replaced files come back, new files and folders go.
+TEST(Unzip, FailureInThePlacingPassLeavesTheFolderAsItWas) {
+  struct HookReset {
+    ~HookReset() { ostrel_common::UnzipPlaceHookForTests() = nullptr; }
+  } reset;
+  for (const char* failAt : {"new/deep/c.txt", "z.txt"}) {
+    ostrel_test::TempDir dir;
+    WriteZip(dir.file("ok.zip"), {{"a.txt", "new a"},
+                                 {"b.txt", "new b"},
+                                 {"new/", ""},
+                                 {"new/deep/c.txt", "c"},
+                                 {"old/d.txt", "new d"},
+                                 {"z.txt", "z"}});
+    ASSERT_TRUE(dir.write("out/a.txt", "old a"));
+    ASSERT_TRUE(dir.write("out/old/d.txt", "old d"));
+    ASSERT_TRUE(dir.write("out/other.txt", "untouched"));
+    const auto before = ListAll(dir.narrowPath());
+    std::string failing = failAt;
+    ostrel_common::UnzipPlaceHookForTests() = [&](const std::string& target) {
+      return target.size() < failing.size() ||
+             target.compare(target.size() - failing.size(), failing.size(), failing) != 0;
+    };
+    EXPECT_FALSE(CFileOperation::UnZipFile(dir.file(L"ok.zip"), dir.file(L"out"))) << failAt;
+    EXPECT_EQ(ListAll(dir.narrowPath()), before) << failAt;
+    EXPECT_EQ(dir.read("out/a.txt"), "old a") << failAt;
+    EXPECT_EQ(dir.read("out/old/d.txt"), "old d") << failAt;
+
+    // A folder the call had to create is removed as well.
+    EXPECT_FALSE(CFileOperation::UnZipFile(dir.file(L"ok.zip"), dir.file(L"fresh/out"))) << failAt;
+    EXPECT_FALSE(dir.exists("fresh")) << failAt;
+
+    ostrel_common::UnzipPlaceHookForTests() = nullptr;
+    ASSERT_TRUE(CFileOperation::UnZipFile(dir.file(L"ok.zip"), dir.file(L"out")));
+    EXPECT_EQ(dir.read("out/a.txt"), "new a");
+    EXPECT_EQ(dir.read("out/old/d.txt"), "new d");
+    EXPECT_EQ(dir.read("out/new/deep/c.txt"), "c");
+    EXPECT_EQ(dir.read("out/other.txt"), "untouched");
+    // No file set aside is left behind.
+    EXPECT_EQ(ListAll(dir.file("out")).size(), 9u);
   }
 }
 

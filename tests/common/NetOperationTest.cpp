@@ -92,6 +92,44 @@ TEST(NetGet, StalledServerEndsWithinTheTimeOut) {
   }
 }
 
+// libcurl refuses a raw blank; every byte an address cannot carry goes as
+// %XX, what is already escaped stays, and "#" still starts the fragment.
+TEST(NetGet, AddressBytesAreEscapedOnTheWire) {
+  LoopbackServer server;
+  struct Case {
+    std::string pathAndQuery;
+    std::string target;  // as the server received it
+  } cases[] = {
+      {"/tutorial a?model=iPhone 5s", "/tutorial%20a?model=iPhone%205s"},
+      {"/x?name=\xE4\xB8\xAD\xE6\x96\x87&v=1", "/x?name=%E4%B8%AD%E6%96%87&v=1"},
+      {"/x?c=\x7F\x01\tend", "/x?c=%7F%01%09end"},
+      {"/x?kept=%41%2f+", "/x?kept=%41%2f+"},
+      {"/x?a=1 2#frag ment", "/x?a=1%202"},
+  };
+  for (const Case& c : cases) {
+    server.clearRequests();
+    CNetOperation::Get(server.url(c.pathAndQuery));
+    ASSERT_EQ(server.requestCount(), 1u) << c.pathAndQuery;
+    EXPECT_EQ(server.requests()[0].target, c.target) << c.pathAndQuery;
+  }
+}
+
+TEST(NetPost, LargeBodyWithoutExpect) {
+  LoopbackServer server;
+  server.Serve("/up", [](const LoopbackServer::Request& r) {
+    return Reply::Page(200, std::to_string(r.body.size()));
+  });
+  const std::string body((1 << 20) + 4096, 'p');
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(CNetOperation::Post(server.url("/up"), body), std::to_string(body.size()));
+  EXPECT_LT(SecondsSince(t0), 5.0);
+  ASSERT_EQ(server.requestCount(), 1u);
+  const auto req = server.requests()[0];
+  EXPECT_EQ(req.method, "POST");
+  EXPECT_FALSE(req.hasHeader("Expect"));
+  EXPECT_EQ(req.body, body);
+}
+
 TEST(NetDownload, OnlyACompleteSuccessReplacesTheFile) {
   ScopedSetting stall(L"Net.StallTimeoutMs", L"1000");
   LoopbackServer server;
@@ -165,6 +203,28 @@ TEST(NetStream, ZeroOnlyForACompleteSuccess) {
   }
 }
 
+// The time-out is a stall limit: a body that keeps coming finishes however
+// long it takes, one that stops fails.
+TEST(NetStream, TimeOutIsAStallLimit) {
+  LoopbackServer server;
+  std::string body;
+  for (int i = 0; i < 20; ++i) body += "piece-" + std::to_string(100 + i) + ";";
+  Reply trickle = Faulty(Fault::Trickle, body, body.size() / 20);
+  trickle.trickleEvery = std::chrono::milliseconds(50);  // about 1 s in all
+  server.Serve("/trickle", trickle);
+  server.Serve("/stall", Faulty(Fault::Stall, body, 10));
+  Collector cb;
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(NetOperation2::Get(server.url("/trickle"), 300, &cb), 0);
+  EXPECT_GE(SecondsSince(t0), 0.9);
+  EXPECT_EQ(cb.body, body);
+
+  Collector stalled;
+  t0 = std::chrono::steady_clock::now();
+  EXPECT_NE(NetOperation2::Get(server.url("/stall"), 300, &stalled), 0);
+  EXPECT_LT(SecondsSince(t0), 5.0);
+}
+
 TEST(NetText, UrlEncodingTables) {
   struct { std::string in, out; } enc[] = {
       {"abcXYZ019", "abcXYZ019"}, {"a b", "a+b"}, {"-_.~*", "%2D%5F%2E%7E%2A"},
@@ -173,7 +233,7 @@ TEST(NetText, UrlEncodingTables) {
     EXPECT_EQ(CNetOperation::URLEncode(c.in), c.out) << c.in;
     EXPECT_EQ(CNetOperation::URLDecode(c.out), c.in) << c.out;
   }
-  EXPECT_EQ(CNetOperation::URLEncode(std::wstring(L"\u4E2D \u6587")), L"%E4%B8%AD+%E6%96%87");
+  EXPECT_EQ(CNetOperation::URLEncode(std::wstring(L"\u4E2D \u6587")), "%E4%B8%AD+%E6%96%87");
   EXPECT_EQ(CNetOperation::URLDecode("100%"), "100%");
   EXPECT_EQ(CNetOperation::URLDecode("%zz%4"), "%zz%4");
 

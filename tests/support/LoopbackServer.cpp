@@ -419,6 +419,18 @@ void SendReply(Wire& wire, const LoopbackServer::Request* req, const LoopbackSer
   if (req != nullptr && req->method == "HEAD") {
     bodyBytes = 0;
   }
+  if (r.fault == Fault::Trickle) {
+    const size_t piece = std::max<size_t>(r.faultAfter, 1);
+    for (size_t at = 0; at < bodyBytes; at += piece) {
+      if (at > 0 && !wire.Hold(r.trickleEvery)) {
+        return;
+      }
+      if (!wire.SendAll(r.body.data() + at, std::min(piece, bodyBytes - at))) {
+        return;
+      }
+    }
+    return;
+  }
   if (!wire.SendAll(r.body.data(), bodyBytes)) {
     return;
   }

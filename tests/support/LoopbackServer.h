@@ -52,6 +52,8 @@ class LoopbackServer {
                    // or stallLimit has passed
     WrongLength,   // declares Content-Length: declaredLength, sends the whole body, closes
     NoLength,      // no Content-Length: the body ends when the connection closes
+    Trickle,       // declares the whole body and sends it faultAfter bytes (at least 1)
+                   // at a time, waiting trickleEvery before each piece but the first
   };
 
   struct Reply {
@@ -67,6 +69,7 @@ class LoopbackServer {
     std::chrono::milliseconds delay{0};  // wait before answering at all (cut short
                                          // when the server stops or the client leaves)
     std::chrono::milliseconds stallLimit{30000};  // upper bound of a Stall
+    std::chrono::milliseconds trickleEvery{0};    // Trickle: the pause between pieces
 
     static Reply Page(int status, std::string body);
     static Reply Redirect(int status, std::string location);
