@@ -1,9 +1,9 @@
 #include "install/GetAppDownloadInfoThread.h"
 
+#include "catalogue/CatalogueRoad.h"
 #include "common/CCodeOperation.h"
 #include "common/CNetOperation.h"
 #include "common/CStrOperation.h"
-#include "core/WorkerGuard.h"
 #include "framework/CConfig.h"
 #include "framework/LogHelper.h"
 #include "web/NetInfoHeler.h"
@@ -77,12 +77,14 @@ GetAppDownloadInfoThread::GetAppDownloadInfoThread(const std::string& name, int 
 }
 
 int GetAppDownloadInfoThread::Action() {
-  ResponseGetAppDownloadInfoMsg answer;
-  answer.deviceId = request_.deviceId;
-  answer.requestTaskId = taskId;
-  return WorkerGuard::Run(
-      "GetAppDownloadInfoThread",
-      [&] {
+  using namespace CatalogueRoad;
+  return Answer<ResponseGetAppDownloadInfoMsg>(
+      "GetAppDownloadInfoThread", Delivery::PostToMainWindow, OnFailure::EmptyAnswer,
+      [&](ResponseGetAppDownloadInfoMsg& answer) {
+        answer.deviceId = request_.deviceId;
+        answer.requestTaskId = taskId;
+      },
+      [&](ResponseGetAppDownloadInfoMsg& answer) {
         LogHelper* log = LogHelper::GetInstance();
         const std::wstring address =
             BuildAppDownloadInfoUrl(request_, CConfig::GetInstance()->language);
@@ -93,27 +95,19 @@ int GetAppDownloadInfoThread::Action() {
                                                          request_.deviceId),
             true);
 
-        AppDownloadInfo info = ReadAppDownloadInfo(body);
+        const AppDownloadInfo info = ReadAppDownloadInfo(body);
         answer.success = info.success;
-        if (info.success) {
-          if (info.hasDownloadUrl) {
-            std::string url = info.downloadUrl;
-            if (!IsPackageAddress(url)) url = ExtractHrefUrl(url);
-            answer.downloadUrl = CCodeOperation::StringToWstring(url);
-            log->Write(0, L"GetAppDownloadInfoThread::Action(), downloadUrl:%s",
-                       answer.downloadUrl.c_str());
-          }
-          answer.identifier = CCodeOperation::StringToWstring(info.identifier);
-          answer.md5 = CCodeOperation::StringToWstring(info.md5);
+        if (!info.success) return true;
+        if (info.hasDownloadUrl) {
+          std::string url = info.downloadUrl;
+          if (!IsPackageAddress(url)) url = ExtractHrefUrl(url);
+          answer.downloadUrl = CCodeOperation::StringToWstring(url);
+          log->Write(0, L"GetAppDownloadInfoThread::Action(), downloadUrl:%s",
+                     answer.downloadUrl.c_str());
         }
-        answer.PostToMainWindow();
-        return 0;
-      },
-      [&] {
-        ResponseGetAppDownloadInfoMsg failed;
-        failed.deviceId = request_.deviceId;
-        failed.requestTaskId = taskId;
-        failed.PostToMainWindow();
+        answer.identifier = CCodeOperation::StringToWstring(info.identifier);
+        answer.md5 = CCodeOperation::StringToWstring(info.md5);
+        return true;
       });
 }
 

@@ -1,9 +1,9 @@
 #include "install/GetAppUpdateContextThread.h"
 
+#include "catalogue/CatalogueRoad.h"
 #include "common/CCodeOperation.h"
 #include "common/CNetOperation.h"
 #include "common/CStrOperation.h"
-#include "core/WorkerGuard.h"
 #include "framework/CConfig.h"
 #include "web/JsonDoc.h"
 #include "web/NetInfoHeler.h"
@@ -38,15 +38,17 @@ GetAppUpdateContextThread::GetAppUpdateContextThread(const std::string& name, in
 }
 
 int GetAppUpdateContextThread::Action() {
-  ResponseGetAppUpdateContextMsg answer;
-  answer.deviceId = request_.deviceId;
-  answer.contextText = request_.contextText;
-  answer.requestTaskId = taskId;
-  return WorkerGuard::Run(
-      "GetAppUpdateContextThread",
-      [&] {
-        const std::wstring tail =
-            NetInfoHeler::GetInstance()->GetGlobalParam(request_.deviceId, EnumPhoneOS_Android, false);
+  using namespace CatalogueRoad;
+  return Answer<ResponseGetAppUpdateContextMsg>(
+      "GetAppUpdateContextThread", Delivery::PostToMainWindow, OnFailure::EmptyAnswer,
+      [&](ResponseGetAppUpdateContextMsg& answer) {
+        answer.deviceId = request_.deviceId;
+        answer.contextText = request_.contextText;
+        answer.requestTaskId = taskId;
+      },
+      [&](ResponseGetAppUpdateContextMsg& answer) {
+        const std::wstring tail = NetInfoHeler::GetInstance()->GetGlobalParam(
+            request_.deviceId, EnumPhoneOS_Android, false);
         const std::wstring address =
             BuildAppUpdateContextUrl(request_, CConfig::GetInstance()->language, tail);
         const std::string body = CNetOperation::Get(
@@ -54,12 +56,6 @@ int GetAppUpdateContextThread::Action() {
                                                          request_.deviceId),
             true);
         ReadAppUpdateContext(body, answer.info, answer.percentage);
-        answer.PostToMainWindow();
-        return 0;
-      },
-      [&] {
-        answer.info.clear();
-        answer.percentage = 0;
-        answer.PostToMainWindow();
+        return true;
       });
 }

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "catalogue/CatalogueRoad.h"
 #include "common/CCodeOperation.h"
 #include "common/CFileOperation.h"
 #include "common/CNetOperation.h"
@@ -64,21 +65,18 @@ GetBatchDownloadContextThread::GetBatchDownloadContextThread(
 }
 
 int GetBatchDownloadContextThread::Action() {
-  auto post = [this](bool allAdded) {
-    ResponseBatchDownloadMsg answer;
-    answer.requestTaskId = taskId;
-    answer.allAdded = allAdded;
-    answer.contextText = contextText_;
-    answer.centerTaskId = centerTaskId_;
-    answer.PostToMainWindow();
-  };
-  return WorkerGuard::Run(
-      "GetBatchDownloadContextThread",
-      [&] {
-        post(AddBatchDownloadTasks());
-        return 0;
+  using namespace CatalogueRoad;
+  return Answer<ResponseBatchDownloadMsg>(
+      "GetBatchDownloadContextThread", Delivery::PostToMainWindow, OnFailure::EmptyAnswer,
+      [&](ResponseBatchDownloadMsg& answer) {
+        answer.requestTaskId = taskId;
+        answer.contextText = contextText_;
       },
-      [&] { post(false); });
+      [&](ResponseBatchDownloadMsg& answer) {
+        answer.allAdded = AddBatchDownloadTasks();
+        answer.centerTaskId = centerTaskId_;
+        return true;
+      });
 }
 
 bool GetBatchDownloadContextThread::AddBatchDownloadTasks() {

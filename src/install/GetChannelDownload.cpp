@@ -1,6 +1,6 @@
 #include "install/GetChannelDownload.h"
 
-#include "web/WebHosts.h"
+#include <utility>
 
 using VxNetResponse::CNetStreamExport;
 
@@ -21,16 +21,13 @@ bool ParseChannelDownloadItems(CNetStreamExport& s, std::vector<ChannelDownloadI
 
 GetChannelDownload::GetChannelDownload(VxNetResponse::IHttpInterface* transport,
                                        const GetChannelDownloadParams& query, bool protocolVariant)
-    : BaseRequest(transport) {
-  url = protocolVariant
-            ? BuildWebUrlUtf8(WebHostKind::Main, L"/protocol/getchannelDownload")
-            : BuildWebUrlUtf8(WebHostKind::Store, L"/controller.ashx?act=getchannelDownload");
-  params = "&platform=" + transport->URLEncode(query.platform) +
-           "&fw=" + transport->URLEncode(query.fw) +
-           "&identifier=" + transport->URLEncode(query.identifier) +
-           "&proj=" + transport->IntToString(query.proj);
-}
-
-bool GetChannelDownload::Parse(CNetStreamExport* stream) {
-  return ParseChannelDownloadItems(*stream, result);
-}
+    : Request(transport, protocolVariant ? WebHostKind::Main : WebHostKind::Store,
+              protocolVariant ? L"/protocol/getchannelDownload"
+                              : L"/controller.ashx?act=getchannelDownload",
+              CatalogueRoad::Method::Get,
+              CatalogueRoad::ParamText(*transport)
+                  .Add("platform", query.platform)
+                  .Add("fw", query.fw)
+                  .Add("identifier", query.identifier)
+                  .Add("proj", query.proj)
+                  .text()) {}

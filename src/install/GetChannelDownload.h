@@ -1,5 +1,5 @@
-// The binary-answer request of the channel download record: main host
-// "/protocol/getchannelDownload" or store host
+// The binary-answer request of the channel download record, on the
+// catalogue road: main host "/protocol/getchannelDownload" or store host
 // "/controller.ashx?act=getchannelDownload", GET, no "lan" key.
 #pragma once
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "web/BaseRequest.h"
+#include "catalogue/CatalogueRoad.h"
 #include "web/CNetStreamExport.h"
 #include "web/IHttpInterface.h"
 
@@ -32,13 +32,10 @@ struct ChannelDownloadItem {
 bool ParseChannelDownloadItems(VxNetResponse::CNetStreamExport& stream,
                                std::vector<ChannelDownloadItem>& out);
 
-class GetChannelDownload : public VxNetResponse::BaseRequest {
+class GetChannelDownload
+    : public CatalogueRoad::Request<std::vector<ChannelDownloadItem>, ParseChannelDownloadItems> {
  public:
   // `protocolVariant` true: the main host; false: the store host.
   GetChannelDownload(VxNetResponse::IHttpInterface* transport,
                      const GetChannelDownloadParams& params, bool protocolVariant);
-
-  bool Parse(VxNetResponse::CNetStreamExport* stream) override;
-
-  std::vector<ChannelDownloadItem> result;
 };

@@ -1,12 +1,12 @@
 #include "install/GetChannelDownloadThread.h"
 
+#include <vector>
+
+#include "catalogue/CatalogueRoad.h"
 #include "common/CCodeOperation.h"
-#include "core/WorkerGuard.h"
-#include "framework/Singleton.h"
 #include "install/ChannelDownloadMsg.h"
 #include "install/GetChannelDownload.h"
 #include "web/RequestDeviceInfoCacheMsg.h"
-#include "web/W3CHttp.h"
 
 namespace {
 constexpr int32_t kPlatformIphone = 1;
@@ -23,12 +23,12 @@ GetChannelDownloadThread::GetChannelDownloadThread(const std::string& name,
       hostValue2_(hostValue2) {}
 
 int GetChannelDownloadThread::Action() {
-  auto send = [](ResponseGetChannelDownloadMsg& answer) {
-    answer.SendTo(Singleton::GetMainWnd());
-  };
-  return WorkerGuard::Run(
-      "GetChannelDownloadThread",
-      [&] {
+  using namespace CatalogueRoad;
+  // Without a record only `found` (false) goes out: nothing is stamped.
+  return Answer<ResponseGetChannelDownloadMsg>(
+      "GetChannelDownloadThread", Delivery::SendToMainWindow, OnFailure::EmptyAnswer,
+      [](ResponseGetChannelDownloadMsg&) {},
+      [&](ResponseGetChannelDownloadMsg& answer) {
         RequestDeviceInfoCacheMsg cache;
         cache.deviceId = deviceId_;
         cache.GetData();
@@ -42,13 +42,10 @@ int GetChannelDownloadThread::Action() {
         params.identifier = CCodeOperation::WstringToString(identifier_);
         params.proj = kProject;
 
-        VxNetResponse::W3CHttp http(true);
-        GetChannelDownload request(&http, params, protocolVariant);
-        request.Execute(L"");
-
-        ResponseGetChannelDownloadMsg answer;
-        if (!request.result.empty()) {
-          const ChannelDownloadItem& item = request.result.front();
+        const std::vector<ChannelDownloadItem> records =
+            Fetch<GetChannelDownload>(params, protocolVariant);
+        if (!records.empty()) {
+          const ChannelDownloadItem& item = records.front();
           answer.text1 = CCodeOperation::UTF_8ToUnicode(item.text1);
           answer.text2 = CCodeOperation::UTF_8ToUnicode(item.text2);
           answer.value = item.value;
@@ -61,11 +58,6 @@ int GetChannelDownloadThread::Action() {
           answer.hostValue2 = hostValue2_;
           answer.found = true;
         }
-        send(answer);
-        return 0;
-      },
-      [&] {
-        ResponseGetChannelDownloadMsg notFound;
-        send(notFound);
+        return true;
       });
 }

@@ -2,10 +2,10 @@
 
 #include <vector>
 
+#include "catalogue/CatalogueRoad.h"
 #include "common/CCodeOperation.h"
 #include "common/CNetOperation.h"
 #include "common/CStrOperation.h"
-#include "core/WorkerGuard.h"
 #include "framework/LogHelper.h"
 #include "web/NetInfoHeler.h"
 
@@ -26,7 +26,7 @@ void Debug(const wchar_t* label, const std::string& text) {
 std::wstring ReencodeName(const std::wstring& value) {
   const std::wstring decoded =
       CCodeOperation::StringToWstring(CNetOperation::URLDecode(CCodeOperation::WstringToString(value)));
-  return L"f_name=" + CNetOperation::URLEncode(decoded);
+  return L"f_name=" + CCodeOperation::StringToWstring(CNetOperation::URLEncode(decoded));
 }
 
 }  // namespace
@@ -39,26 +39,22 @@ LoadSkipUrlThread::LoadSkipUrlThread(const std::string& name, int taskId,
 }
 
 int LoadSkipUrlThread::Action() {
-  ResponseSkipUrlMsg answer;
-  answer.deviceId = request_.deviceId;
-  answer.requestTaskId = taskId;
-  answer.contextText = request_.contextText;
-  answer.contextValue = request_.contextValue;
-  answer.contextText2 = request_.contextText2;
-  return WorkerGuard::Run(
-      "LoadSkipUrlThread",
-      [&] {
+  using namespace CatalogueRoad;
+  return Answer<ResponseSkipUrlMsg>(
+      "LoadSkipUrlThread", Delivery::SendToMainWindow, OnFailure::EmptyAnswer,
+      [&](ResponseSkipUrlMsg& answer) {
+        answer.deviceId = request_.deviceId;
+        answer.requestTaskId = taskId;
+        answer.contextText = request_.contextText;
+        answer.contextValue = request_.contextValue;
+        answer.contextText2 = request_.contextText2;
+      },
+      [&](ResponseSkipUrlMsg& answer) {
         answer.skipUrl = AppendQueryTail(
             request_.skipUrl,
             NetInfoHeler::GetInstance()->GetGlobalParam(request_.deviceId, request_.phoneOS, false));
         answer.resolvedUrl = GetSkipUrlLocation(answer.skipUrl, request_.deviceId, answer.location);
-        answer.SendToMainWindow();
-        return 0;
-      },
-      [&] {
-        answer.resolvedUrl.clear();
-        answer.location.clear();
-        answer.SendToMainWindow();
+        return true;
       });
 }
 
