@@ -1,11 +1,14 @@
 #include "entry/OstrelManager.h"
 
 #include "catalogue/GetRankSoftsThread.h"
+#include "catalogue/LoadRecommandSoftThread.h"
 #include "core/Launch.h"
 #include "install/GetAppDownloadInfoThread.h"
 #include "install/GetAppUpdateContextThread.h"
 #include "install/GetBatchDownloadContextThread.h"
 #include "install/GetChannelDownloadThread.h"
+#include "install/GetLocalAppUpdateInfoThread.h"
+#include "install/LoadDeviceAppUpdateThread.h"
 #include "install/LoadSkipUrlThread.h"
 
 OstrelManager::OstrelManager() {
@@ -20,6 +23,59 @@ OstrelManager::~OstrelManager() { DetachAll(); }
 bool OstrelManager::Available() { return true; }
 
 // Launchers, in index order.
+
+bool OstrelManager::Handle(RequestRecommendSoftMsg* request) {  // 2
+  return Launch::Start(
+      request,
+      {.prefix = "LoadRecommendSoftThread-",
+       .nameBy = &RequestRecommendSoftMsg::identifier,
+       .taskIdTo = &RequestRecommendSoftMsg::answerTaskId,
+       .whenRunning = Launch::WhenRunning::Skip},
+      [](const std::string& name, int taskId, const RequestRecommendSoftMsg& r) {
+        return new LoadRecommandSoftThread(name, taskId, r.deviceId, r.basePath, r.url,
+                                           r.identifier, r.language, r.projectId);
+      });
+}
+
+bool OstrelManager::Handle(RequestAppUpdateMsg* request) {  // 4
+  return Launch::Start(
+      request,
+      {.prefix = "LoadDeviceAppUpdateThread-",
+       .nameBy = &RequestAppUpdateMsg::deviceId,
+       .taskIdFrom = &RequestAppUpdateMsg::requestId,
+       .taskIdTo = &RequestAppUpdateMsg::answerTaskId,
+       .whenRunning = Launch::WhenRunning::Replace},
+      [](const std::string& name, int taskId, const RequestAppUpdateMsg& r) {
+        auto* worker = new LoadDeviceAppUpdateThread(name, taskId, r.deviceId, r.extraText,
+                                                     r.language, r.projectId);
+        worker->SetApps(r.apps);
+        return worker;
+      });
+}
+
+// The command and the id it names live in the second base.
+bool OstrelManager::Handle(Requeset_AppUpdateInfoMsg* request) {  // 7
+  using T = Requeset_AppUpdateInfoMsg;
+  return Launch::Start(
+      request,
+      {.prefix = "GetLocalAppUpdateInfoThread-",
+       .taskIdTo = &BaseMessage<T>::taskId,
+       .cancel = {static_cast<int T::*>(&LocalAppMsgBase::command),
+                  static_cast<int T::*>(&LocalAppMsgBase::taskId)}},
+      [](const std::string& name, int taskId, const T& r) {
+        return new GetLocalAppUpdateInfoThread(name, taskId, r);
+      });
+}
+
+bool OstrelManager::Handle(Requeset_DevTypeAppUpdateInfoMsg* request) {  // 8
+  return Launch::Start(
+      request,
+      {.prefix = "GetLocalAppUpdateInfoThread-",
+       .taskIdTo = &BaseMessage<Requeset_DevTypeAppUpdateInfoMsg>::taskId},
+      [](const std::string& name, int taskId, const Requeset_DevTypeAppUpdateInfoMsg& r) {
+        return new GetLocalDevTypeAppUpdateInfoThread(name, taskId, r);
+      });
+}
 
 bool OstrelManager::Handle(RequestSkipUrlMsg* request) {  // 17
   return Launch::Start(
@@ -51,7 +107,7 @@ bool OstrelManager::Handle(RequestBatchDownloadMsg* request) {  // 19
 }
 
 bool OstrelManager::Handle(RequestGetAppDownloadInfoMsg* request) {  // 22
-  // The prefix is the one the services' logs know this worker by.
+  // Shares its name prefix with the AppSync worker.
   return Launch::Start(
       request,
       {.prefix = "RequestDownloadAppsyncThread-", .taskIdTo = &RequestGetAppDownloadInfoMsg::taskId},
