@@ -25,6 +25,10 @@
 #include "content/SellInfoMsg.h"
 #include "content/TutorialMsg.h"
 #include "core/BaseHandler.h"
+#include "install/AppDownloadInfoMsg.h"
+#include "install/BatchDownloadMsg.h"
+#include "install/ChannelDownloadMsg.h"
+#include "install/SkipUrlMsg.h"
 #include "framework/IHandler.h"
 #include "install/DeviceAppUpdateMsg.h"
 #include "install/LocalAppUpdateMsg.h"
@@ -54,12 +58,12 @@ class OstrelManager
           // 14  Send     RequestBulletinInfoMsg
           // 15  GetData  RequestQPKWhiteListMsg
           // 16  Send     RequestMusicDecMsg
-          // 17  GetData  RequestSkipUrlMsg
-          // 18  GetData  RequestGetAppUpdateContextMsg
-          // 19  GetData  RequestBatchDownloadMsg
+          /* 17 */ BaseGetData<RequestSkipUrlMsg>,
+          /* 18 */ BaseGetData<RequestGetAppUpdateContextMsg>,
+          /* 19 */ BaseGetData<RequestBatchDownloadMsg>,
           // 20  GetData  RequestContactRecommendedMsg
           // 21  GetData  RequestDownloadAppsync
-          // 22  GetData  RequestGetAppDownloadInfoMsg
+          /* 22 */ BaseGetData<RequestGetAppDownloadInfoMsg>,
           // 23  GetData  RequestNeedInstallAppMsg
           // 24  Send     RequestPcSuiteDataMsg
           /* 25 */ BaseHandler<RequestUSBTutorialMsg>,
@@ -75,7 +79,7 @@ class OstrelManager
           // 35  Send     RequestOneKeyCleanRecommendMsg
           // 36  Send     RequestDistributorMacMsg
           /* 37 */ BaseGetData<ReuqestiOSAllowInstallMsg>,
-          // 38  Send     RequestGetChannelDownloadMsg
+          /* 38 */ BaseHandler<RequestGetChannelDownloadMsg>,
           /* 39 */ BaseHandler<RequestLoadWebImageMsg>,
           // 40  GetData  RequestAppGradeMsg
           // 41  GetData  RequestPreInstallRecommendSoftMsg
@@ -107,12 +111,17 @@ class OstrelManager
   bool Handle(Requeset_AppUpdateInfoMsg* request) override;         // 7
   bool Handle(Requeset_DevTypeAppUpdateInfoMsg* request) override;  // 8
   bool Handle(const RequestDeviceSellInfoMsg* request) override;  // 13
+  bool Handle(RequestSkipUrlMsg* request) override;              // 17
+  bool Handle(RequestGetAppUpdateContextMsg* request) override;  // 18
+  bool Handle(RequestBatchDownloadMsg* request) override;        // 19
+  bool Handle(RequestGetAppDownloadInfoMsg* request) override;   // 22
   bool Handle(const RequestUSBTutorialMsg* request) override;  // 25
   bool Handle(RequestGuidInfo* request) override;  // 26
   bool Handle(RequestGetGuidDeaultUrl* request) override;  // 27
   bool Handle(const RequestGetDebugURL* request) override;  // 30
   bool Handle(const RequestConnectModelTutorialMsg* request) override;  // 31
   bool Handle(ReuqestiOSAllowInstallMsg* request) override;  // 37
+  bool Handle(const RequestGetChannelDownloadMsg* request) override;  // 38
   bool Handle(const RequestLoadWebImageMsg* request) override;  // 39
   bool Handle(RequestEditerRecommendInfoMsg* request) override;  // 42
   bool Handle(RequestGetRankSoftsInfoMsg* request) override;     // 43

@@ -78,6 +78,11 @@ TEST_F(Entry, DispatcherAttachesOneHandlerPerBuiltKind) {
                          typeid(RequestAppUpdateMsg).name(),
                          typeid(Requeset_AppUpdateInfoMsg).name(),
                          typeid(Requeset_DevTypeAppUpdateInfoMsg).name(),
+                         typeid(RequestSkipUrlMsg).name(),
+                         typeid(RequestGetAppUpdateContextMsg).name(),
+                         typeid(RequestBatchDownloadMsg).name(),
+                         typeid(RequestGetAppDownloadInfoMsg).name(),
+                         typeid(RequestGetChannelDownloadMsg).name(),
                          typeid(RequestEditerRecommendInfoMsg).name(),
                          typeid(RequestGetRankSoftsInfoMsg).name(),
                          // content
