@@ -191,8 +191,9 @@ int32_t CNetStreamExport::ReadStructList(ReadItem&& readItem) {
 
 namespace detail {
 // Converts to what fn returns by calling it, so that emplace_back builds the
-// returned record in the vector's slot (guaranteed elision) instead of
-// moving it there.
+// returned record straight in the vector's slot: GCC and Clang elide the
+// move through the conversion (a compiler that does not makes one move, as
+// push_back would).
 template <typename Fn>
 struct BuildWith {
   Fn& fn;
