@@ -2,6 +2,7 @@
 
 #include "catalogue/GetRankSoftsThread.h"
 #include "core/Launch.h"
+#include "install/CommonBizThread.h"
 
 OstrelManager::OstrelManager() {
   // The handler bases are attached by now; only then report available.
@@ -15,6 +16,18 @@ OstrelManager::~OstrelManager() { DetachAll(); }
 bool OstrelManager::Available() { return true; }
 
 // Launchers, in index order.
+
+bool OstrelManager::Handle(RequestQPKWhiteListMsg* request) {
+  return Launch::Start(
+      request, {.prefix = "CommonBizThread-", .taskIdTo = &RequestQPKWhiteListMsg::taskId},
+      [](const std::string& name, int taskId, const RequestQPKWhiteListMsg& r) {
+        auto* worker = new CommonBizThread(name, taskId);
+        worker->bizType = BizType_Is_inQPKWhiteList;
+        worker->identifier = r.identifier;
+        worker->deviceId = r.deviceId;
+        return worker;
+      });
+}
 
 bool OstrelManager::Handle(RequestEditerRecommendInfoMsg* request) {
   return Launch::Start(

@@ -18,6 +18,7 @@
 
 #include "catalogue/RankSoftsMsg.h"
 #include "core/BaseHandler.h"
+#include "install/QPKWhiteListMsg.h"
 #include "framework/IHandler.h"
 
 // Each launcher is one overload of Handle; declaring it hides the other
@@ -43,7 +44,7 @@ class OstrelManager
           // 12  Send     RequestQuestionResultMsg
           // 13  Send     RequestDeviceSellInfoMsg
           // 14  Send     RequestBulletinInfoMsg
-          // 15  GetData  RequestQPKWhiteListMsg
+          /* 15 */ BaseGetData<RequestQPKWhiteListMsg>,
           // 16  Send     RequestMusicDecMsg
           // 17  GetData  RequestSkipUrlMsg
           // 18  GetData  RequestGetAppUpdateContextMsg
@@ -92,6 +93,7 @@ class OstrelManager
   // Launchers, in index order; each returns true in every case, also for a
   // null request. GetData kinds: bool Handle(T*) override; Send kinds:
   // bool Handle(const T*) override.
+  bool Handle(RequestQPKWhiteListMsg* request) override;         // 15
   bool Handle(RequestEditerRecommendInfoMsg* request) override;  // 42
   bool Handle(RequestGetRankSoftsInfoMsg* request) override;     // 43
 };

@@ -13,6 +13,7 @@
 #include "entry/OstrelManager.h"
 #include "framework/MessageCenter.h"
 #include "install/IosDSIDHelper.h"
+#include "install/QPKWhiteListMsg.h"
 #include "framework/Singleton.h"
 #include "framework/ThreadManager.h"
 #include "support/Gate.h"
@@ -82,7 +83,8 @@ TEST_F(Entry, InitAttachesOneSetOfHandlersAndReleaseDetachesIt) {
 
 TEST_F(Entry, DispatcherAttachesOneHandlerPerBuiltKind) {
   MessageCenter* center = Singleton::GetMessageCenter();
-  const char* kinds[] = {typeid(RequestEditerRecommendInfoMsg).name(),
+  const char* kinds[] = {typeid(RequestQPKWhiteListMsg).name(),
+                         typeid(RequestEditerRecommendInfoMsg).name(),
                          typeid(RequestGetRankSoftsInfoMsg).name()};
   Ostrel::GetInstance()->Init();
   for (const char* kind : kinds) EXPECT_EQ(center->HandlerCount(kind), 1u) << kind;
