@@ -2,6 +2,7 @@
 
 #include "catalogue/GetRankSoftsThread.h"
 #include "core/Launch.h"
+#include "install/CCheckCopycateSoftThread.h"
 #include "install/CommonBizThread.h"
 
 OstrelManager::OstrelManager() {
@@ -26,6 +27,16 @@ bool OstrelManager::Handle(RequestQPKWhiteListMsg* request) {
         worker->identifier = r.identifier;
         worker->deviceId = r.deviceId;
         return worker;
+      });
+}
+
+bool OstrelManager::Handle(RequestCheckCopycateSoftMsg* request) {
+  return Launch::Start(
+      request,
+      {.prefix = "CCheckCopycateSoftThread-",
+       .taskIdTo = &RequestCheckCopycateSoftMsg::answerTaskId},
+      [](const std::string& name, int taskId, const RequestCheckCopycateSoftMsg& r) {
+        return new CCheckCopycateSoftThread(name, taskId, r.deviceId);
       });
 }
 

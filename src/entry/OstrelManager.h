@@ -18,6 +18,7 @@
 
 #include "catalogue/RankSoftsMsg.h"
 #include "core/BaseHandler.h"
+#include "install/CopycateSoftMsg.h"
 #include "install/QPKWhiteListMsg.h"
 #include "framework/IHandler.h"
 
@@ -61,7 +62,7 @@ class OstrelManager
           // 29  GetData  RequestRecommendSoftsMsg
           // 30  Send     RequestGetDebugURL
           // 31  Send     RequestConnectModelTutorialMsg
-          // 32  GetData  RequestCheckCopycateSoftMsg
+          /* 32 */ BaseGetData<RequestCheckCopycateSoftMsg>,
           // 33  GetData  RequestGetBuiltInSoftListMsg
           // 34  GetData  RequestDailyAndGuessInfoMsg
           // 35  Send     RequestOneKeyCleanRecommendMsg
@@ -94,6 +95,7 @@ class OstrelManager
   // null request. GetData kinds: bool Handle(T*) override; Send kinds:
   // bool Handle(const T*) override.
   bool Handle(RequestQPKWhiteListMsg* request) override;         // 15
+  bool Handle(RequestCheckCopycateSoftMsg* request) override;    // 32
   bool Handle(RequestEditerRecommendInfoMsg* request) override;  // 42
   bool Handle(RequestGetRankSoftsInfoMsg* request) override;     // 43
 };

@@ -22,8 +22,8 @@ class CommonBizThread : public BaseThread {
   int Action() override;
 
   int bizType = BizType_Is_inQPKWhiteList;
-  std::wstring identifier;  // copied from the request; the request's device id
-                            // goes to BaseThread::deviceId
+  std::wstring identifier;              // copied from the request; the request's device id
+                                        // goes to BaseThread::deviceId
   std::vector<std::wstring> whiteList;  // entries loaded during the run
   int workerTaskId = 0;
 

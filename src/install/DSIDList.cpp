@@ -10,9 +10,11 @@ std::optional<DSIDList> ParseDSIDList(const std::string& text) {
   const XmlNode root = doc.Root();
   if (root.IsNull()) return std::nullopt;
   DSIDList list;
-  if (const XmlNode ver = root.Child("ver")) list.version = CCodeOperation::StringToWstring(ver.Text());
+  if (const XmlNode ver = root.Child("ver"))
+    list.version = CCodeOperation::StringToWstring(ver.Text());
   if (const XmlNode uids = root.Child("uids"))
-    list.dsids = CStrOperation::parseStringsW(CCodeOperation::StringToWstring(uids.Text()), L",", true);
+    list.dsids =
+        CStrOperation::parseStringsW(CCodeOperation::StringToWstring(uids.Text()), L",", true);
   return list;
 }
 

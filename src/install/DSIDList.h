@@ -9,7 +9,7 @@
 #include <vector>
 
 struct DSIDList {
-  std::optional<std::wstring> version;            // the "ver" text, when present
+  std::optional<std::wstring> version;             // the "ver" text, when present
   std::optional<std::vector<std::wstring>> dsids;  // the "uids" split at ",", when present
 };
 

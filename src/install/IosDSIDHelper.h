@@ -29,11 +29,10 @@
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Woverloaded-virtual"
 
-class IosDSIDHelper
-    : public HandlerSet<BaseHandler<ResponseReGetUIDSMsg>, BaseGetData<RequestIsK2IpaMsg>,
-                        HandlerListEnd>,
-      public BaseCSLock,
-      public virtual IAvailable {
+class IosDSIDHelper : public HandlerSet<BaseHandler<ResponseReGetUIDSMsg>,
+                                        BaseGetData<RequestIsK2IpaMsg>, HandlerListEnd>,
+                      public BaseCSLock,
+                      public virtual IAvailable {
  public:
   // The object, made on the first call (concurrent first calls make one),
   // which then loads the file before any caller gets it.

@@ -49,19 +49,21 @@ int ParseWhiteListVersion(const std::string& text) {
 }
 
 std::wstring BuildQPKWhiteListUrl(const std::wstring& language, bool versionQuery) {
-  return FormatWebUrl(WebHostKind::WhiteList, HostFamilyForLanguage(language),
-                      L"/soft/all/controller.ashx?action=getsoftwhitelist&platform=iphone&getversion=%s",
-                      {versionQuery ? L"true" : L"false"}, {{L"lan", language}});
+  return FormatWebUrl(
+      WebHostKind::WhiteList, HostFamilyForLanguage(language),
+      L"/soft/all/controller.ashx?action=getsoftwhitelist&platform=iphone&getversion=%s",
+      {versionQuery ? L"true" : L"false"}, {{L"lan", language}});
 }
 
 std::string WhiteListKey() {
-  std::string key =
-      CCodeOperation::UnicodeToUTF_8(ostrel_platform::GetSetting(L"Keys.WhiteListKey", kDefaultKey));
+  std::string key = CCodeOperation::UnicodeToUTF_8(
+      ostrel_platform::GetSetting(L"Keys.WhiteListKey", kDefaultKey));
   key.resize(kKeyBytes, '\0');
   return key;
 }
 
 std::vector<std::wstring> DefaultWhiteList() {
   return CStrOperation::parseStringsW(
-      ostrel_platform::GetSetting(L"WhiteList.DefaultIdentifiers", kDefaultIdentifiers), L",", false);
+      ostrel_platform::GetSetting(L"WhiteList.DefaultIdentifiers", kDefaultIdentifiers), L",",
+      false);
 }

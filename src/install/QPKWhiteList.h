@@ -8,7 +8,7 @@
 #include <vector>
 
 struct QPKWhiteList {
-  int version = -1;                  // -1 when the list element has no second attribute
+  int version = -1;                   // -1 when the list element has no second attribute
   std::vector<std::wstring> entries;  // in document order, empty values skipped
 };
 

@@ -12,6 +12,7 @@
 #include "entry/Ostrel.h"
 #include "entry/OstrelManager.h"
 #include "framework/MessageCenter.h"
+#include "install/CopycateSoftMsg.h"
 #include "install/IosDSIDHelper.h"
 #include "install/QPKWhiteListMsg.h"
 #include "framework/Singleton.h"
@@ -84,6 +85,7 @@ TEST_F(Entry, InitAttachesOneSetOfHandlersAndReleaseDetachesIt) {
 TEST_F(Entry, DispatcherAttachesOneHandlerPerBuiltKind) {
   MessageCenter* center = Singleton::GetMessageCenter();
   const char* kinds[] = {typeid(RequestQPKWhiteListMsg).name(),
+                         typeid(RequestCheckCopycateSoftMsg).name(),
                          typeid(RequestEditerRecommendInfoMsg).name(),
                          typeid(RequestGetRankSoftsInfoMsg).name()};
   Ostrel::GetInstance()->Init();

@@ -73,7 +73,9 @@ std::string ListXml(const std::string& ver, const std::string& uids) {
 
 std::wstring FilePath() { return CConfig::GetInstance()->dataDir + L"DSIDs.xml"; }
 
-void WriteFile(const std::string& bytes) { ASSERT_TRUE(CFileOperation::WriteBinFile(FilePath(), bytes)); }
+void WriteFile(const std::string& bytes) {
+  ASSERT_TRUE(CFileOperation::WriteBinFile(FilePath(), bytes));
+}
 
 std::string ReadFileBytes() { return CFileOperation::ReadFile(FilePath(), true); }
 
@@ -90,8 +92,9 @@ TEST(DSIDFirstStart, EmptyListAndAFetchOfVersionZeroOnTheLanguagesFamily) {
     bool familyB;
     const char* query;
   };
-  for (const Case& c : {Case{L"en", false, "action=getuids&platform=iPhone&fw=iPhone&Ver=0&lan=en"},
-                        Case{L"zh", true, "action=getuids&platform=iPhone&fw=iPhone&Ver=0&lan=zh"}}) {
+  for (const Case& c :
+       {Case{L"en", false, "action=getuids&platform=iPhone&fw=iPhone&Ver=0&lan=en"},
+        Case{L"zh", true, "action=getuids&platform=iPhone&fw=iPhone&Ver=0&lan=zh"}}) {
     ModuleHost host(c.language, false);
     IosDSIDHelper* helper = Peer::Reset();
     Ostrel::GetInstance()->Init();
@@ -200,8 +203,9 @@ TEST_F(DSIDTest, OnlyAWholeListReplacesTheFile) {
 
   // A whole list is stored byte for byte, announced and loaded; the next
   // fetch asks for its version.
-  const std::string fresh = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<list>\r\n <ver>6</ver>\r\n"
-                            " <uids>9,10</uids>\r\n <other a=\"b\"/>\r\n</list>\r\n";
+  const std::string fresh =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<list>\r\n <ver>6</ver>\r\n"
+      " <uids>9,10</uids>\r\n <other a=\"b\"/>\r\n</list>\r\n";
   host.familyA.Serve(kPath, LoopbackServer::Reply::Page(200, fresh));
   host.familyA.clearRequests();
   helper->LoadDSIDs();

@@ -39,8 +39,12 @@ std::string ListXml(int version, const std::vector<std::string>& ids) {
 std::wstring FilePath() {
   return CFileOperation::MakeFilePath(CConfig::GetInstance()->whiteListDir, L"QPKWhiteList.txt");
 }
-void WriteCipher(const std::string& bytes) { ASSERT_TRUE(CFileOperation::WriteBinFile(FilePath(), bytes)); }
-void WriteList(const std::string& plain) { WriteCipher(CStrOperation::EncryptDes(plain, WhiteListKey())); }
+void WriteCipher(const std::string& bytes) {
+  ASSERT_TRUE(CFileOperation::WriteBinFile(FilePath(), bytes));
+}
+void WriteList(const std::string& plain) {
+  WriteCipher(CStrOperation::EncryptDes(plain, WhiteListKey()));
+}
 std::string StoredPlain() {
   return CStrOperation::DecryptDes(CFileOperation::ReadFile(FilePath(), true), WhiteListKey());
 }
@@ -214,13 +218,17 @@ TEST_F(QPKWhiteListTest, OddListShapesDoNotFail) {
   const std::vector<Case> cases = {
       {"one attribute", "<r><l v=\"5\"><s identifier=\"com.a\"/></l></r>", {"com.a"}, {true}, 1},
       {"child without identifier",
-       "<r><l a=\"x\" v=\"5\"><s id=\"com.b\"/><s identifier=\"\"/><s identifier=\"com.c\"/></l></r>",
+       "<r><l a=\"x\" v=\"5\"><s id=\"com.b\"/><s identifier=\"\"/><s "
+       "identifier=\"com.c\"/></l></r>",
        {"com.b", "com.c", ""},
        {false, true, false},
        2},
       {"no children", "<r><l a=\"x\" v=\"5\"/></r>", {"com.a"}, {false}, 2},
-      {"version not a number", "<r><l a=\"x\" v=\"five\"><s identifier=\"com.d\"/></l></r>",
-       {"com.d"}, {true}, 2},
+      {"version not a number",
+       "<r><l a=\"x\" v=\"five\"><s identifier=\"com.d\"/></l></r>",
+       {"com.d"},
+       {true},
+       2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -247,7 +255,8 @@ TEST_F(QPKWhiteListTest, WorkersAtOnceEachAnswerTheirOwnRequest) {
   ASSERT_TRUE(host.WaitForWorkers());
   EXPECT_EQ(answers.Count(), static_cast<size_t>(kRequests));
   std::map<int, bool> byTask;
-  for (size_t i = 0; i < answers.Count(); ++i) byTask[answers.At(i).taskId] = answers.At(i).inWhiteList;
+  for (size_t i = 0; i < answers.Count(); ++i)
+    byTask[answers.At(i).taskId] = answers.At(i).inWhiteList;
   ASSERT_EQ(byTask.size(), static_cast<size_t>(kRequests));
   for (int i = 0; i < kRequests; ++i) {
     ASSERT_TRUE(byTask.count(requests[i].taskId)) << i;
@@ -273,8 +282,13 @@ TEST(QPKWhiteListFamily, ZhAsksFamilyB) {
 
 TEST(QPKWhiteListText, VersionAnswers) {
   const std::pair<const char*, int> cases[] = {
-      {"<Version>7</Version>", 7}, {"<Version>0</Version>", 0}, {"", 0}, {"<Version></Version>", 0},
-      {"<Version>99999999999</Version>", 2147483647}, {"<html>", 0}, {"12", 12},
+      {"<Version>7</Version>", 7},
+      {"<Version>0</Version>", 0},
+      {"", 0},
+      {"<Version></Version>", 0},
+      {"<Version>99999999999</Version>", 2147483647},
+      {"<html>", 0},
+      {"12", 12},
   };
   for (const auto& [text, version] : cases) EXPECT_EQ(ParseWhiteListVersion(text), version) << text;
 }
