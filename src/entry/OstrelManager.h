@@ -17,10 +17,13 @@
 #pragma once
 
 #include "catalogue/RankSoftsMsg.h"
+#include "catalogue/RecommendSoftMsg.h"
 #include "core/BaseHandler.h"
-#include "install/CopycateSoftMsg.h"
-#include "install/QPKWhiteListMsg.h"
 #include "framework/IHandler.h"
+#include "install/CopycateSoftMsg.h"
+#include "install/DeviceAppUpdateMsg.h"
+#include "install/LocalAppUpdateMsg.h"
+#include "install/QPKWhiteListMsg.h"
 
 // Each launcher is one overload of Handle; declaring it hides the other
 // bases' Handle overloads by name, which is intended: the message center
@@ -32,13 +35,13 @@ class OstrelManager
     : public HandlerSet<
           //  #  road     message
           //  1  GetData  RequestDevicePhoneImageMsg
-          //  2  GetData  RequestRecommendSoftMsg
+          /*  2 */ BaseGetData<RequestRecommendSoftMsg>,
           //  3  GetData  RequestRiskFileMsg
-          //  4  GetData  RequestAppUpdateMsg
+          /*  4 */ BaseGetData<RequestAppUpdateMsg>,
           //  5  GetData  RequestMoudleMenuDataMsg
           //  6  GetData  RequestMoudleTopMenuDataMsg
-          //  7  GetData  Requeset_AppUpdateInfoMsg
-          //  8  GetData  Requeset_DevTypeAppUpdateInfoMsg
+          /*  7 */ BaseGetData<Requeset_AppUpdateInfoMsg>,
+          /*  8 */ BaseGetData<Requeset_DevTypeAppUpdateInfoMsg>,
           //  9  GetData  RequestWebAppSearchMsg
           // 10  GetData  RequestHotRecommendedMsg
           // 11  Send     RequestIsShowQuestionHoverMsg
@@ -94,8 +97,12 @@ class OstrelManager
   // Launchers, in index order; each returns true in every case, also for a
   // null request. GetData kinds: bool Handle(T*) override; Send kinds:
   // bool Handle(const T*) override.
-  bool Handle(RequestQPKWhiteListMsg* request) override;         // 15
-  bool Handle(RequestCheckCopycateSoftMsg* request) override;    // 32
+  bool Handle(RequestRecommendSoftMsg* request) override;           // 2
+  bool Handle(RequestAppUpdateMsg* request) override;               // 4
+  bool Handle(Requeset_AppUpdateInfoMsg* request) override;         // 7
+  bool Handle(Requeset_DevTypeAppUpdateInfoMsg* request) override;  // 8
+  bool Handle(RequestQPKWhiteListMsg* request) override;            // 15
+  bool Handle(RequestCheckCopycateSoftMsg* request) override;       // 32
   bool Handle(RequestEditerRecommendInfoMsg* request) override;  // 42
   bool Handle(RequestGetRankSoftsInfoMsg* request) override;     // 43
 };

@@ -9,14 +9,17 @@
 #include <vector>
 
 #include "catalogue/RankSoftsMsg.h"
+#include "catalogue/RecommendSoftMsg.h"
 #include "entry/Ostrel.h"
 #include "entry/OstrelManager.h"
 #include "framework/MessageCenter.h"
-#include "install/CopycateSoftMsg.h"
-#include "install/IosDSIDHelper.h"
-#include "install/QPKWhiteListMsg.h"
 #include "framework/Singleton.h"
 #include "framework/ThreadManager.h"
+#include "install/CopycateSoftMsg.h"
+#include "install/DeviceAppUpdateMsg.h"
+#include "install/IosDSIDHelper.h"
+#include "install/LocalAppUpdateMsg.h"
+#include "install/QPKWhiteListMsg.h"
 #include "support/Gate.h"
 #include "support/LoopbackServer.h"
 #include "support/ModuleHost.h"
@@ -84,7 +87,11 @@ TEST_F(Entry, InitAttachesOneSetOfHandlersAndReleaseDetachesIt) {
 
 TEST_F(Entry, DispatcherAttachesOneHandlerPerBuiltKind) {
   MessageCenter* center = Singleton::GetMessageCenter();
-  const char* kinds[] = {typeid(RequestQPKWhiteListMsg).name(),
+  const char* kinds[] = {typeid(RequestRecommendSoftMsg).name(),
+                         typeid(RequestAppUpdateMsg).name(),
+                         typeid(Requeset_AppUpdateInfoMsg).name(),
+                         typeid(Requeset_DevTypeAppUpdateInfoMsg).name(),
+                         typeid(RequestQPKWhiteListMsg).name(),
                          typeid(RequestCheckCopycateSoftMsg).name(),
                          typeid(RequestEditerRecommendInfoMsg).name(),
                          typeid(RequestGetRankSoftsInfoMsg).name()};
