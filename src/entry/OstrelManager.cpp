@@ -6,6 +6,7 @@
 #include "install/CCheckCopycateSoftThread.h"
 #include "install/CommonBizThread.h"
 #include "install/GetLocalAppUpdateInfoThread.h"
+#include "install/OstrelDataHelper.h"
 #include "install/LoadDeviceAppUpdateThread.h"
 
 OstrelManager::OstrelManager() {
@@ -94,6 +95,13 @@ bool OstrelManager::Handle(RequestCheckCopycateSoftMsg* request) {  // 32
       [](const std::string& name, int taskId, const RequestCheckCopycateSoftMsg& r) {
         return new CCheckCopycateSoftThread(name, taskId, r.deviceId);
       });
+}
+
+// Answered in place: the list is fetched on the host's thread.
+bool OstrelManager::Handle(RequestGetBuiltInSoftListMsg* request) {  // 33
+  return Launch::AnswerInPlace(request, [](RequestGetBuiltInSoftListMsg& r) {
+    r.apps = MatchBuiltInSoftList(r.apps, r.identifiers, r.fw, r.platform);
+  });
 }
 
 bool OstrelManager::Handle(RequestEditerRecommendInfoMsg* request) {

@@ -20,6 +20,7 @@
 #include "catalogue/RecommendSoftMsg.h"
 #include "core/BaseHandler.h"
 #include "framework/IHandler.h"
+#include "install/BuiltInSoftListMsg.h"
 #include "install/CopycateSoftMsg.h"
 #include "install/DeviceAppUpdateMsg.h"
 #include "install/LocalAppUpdateMsg.h"
@@ -66,7 +67,7 @@ class OstrelManager
           // 30  Send     RequestGetDebugURL
           // 31  Send     RequestConnectModelTutorialMsg
           /* 32 */ BaseGetData<RequestCheckCopycateSoftMsg>,
-          // 33  GetData  RequestGetBuiltInSoftListMsg
+          /* 33 */ BaseGetData<RequestGetBuiltInSoftListMsg>,
           // 34  GetData  RequestDailyAndGuessInfoMsg
           // 35  Send     RequestOneKeyCleanRecommendMsg
           // 36  Send     RequestDistributorMacMsg
@@ -103,6 +104,7 @@ class OstrelManager
   bool Handle(Requeset_DevTypeAppUpdateInfoMsg* request) override;  // 8
   bool Handle(RequestQPKWhiteListMsg* request) override;            // 15
   bool Handle(RequestCheckCopycateSoftMsg* request) override;       // 32
+  bool Handle(RequestGetBuiltInSoftListMsg* request) override;      // 33
   bool Handle(RequestEditerRecommendInfoMsg* request) override;  // 42
   bool Handle(RequestGetRankSoftsInfoMsg* request) override;     // 43
 };

@@ -15,6 +15,7 @@
 #include "framework/MessageCenter.h"
 #include "framework/Singleton.h"
 #include "framework/ThreadManager.h"
+#include "install/BuiltInSoftListMsg.h"
 #include "install/CopycateSoftMsg.h"
 #include "install/DeviceAppUpdateMsg.h"
 #include "install/IosDSIDHelper.h"
@@ -93,6 +94,7 @@ TEST_F(Entry, DispatcherAttachesOneHandlerPerBuiltKind) {
                          typeid(Requeset_DevTypeAppUpdateInfoMsg).name(),
                          typeid(RequestQPKWhiteListMsg).name(),
                          typeid(RequestCheckCopycateSoftMsg).name(),
+                         typeid(RequestGetBuiltInSoftListMsg).name(),
                          typeid(RequestEditerRecommendInfoMsg).name(),
                          typeid(RequestGetRankSoftsInfoMsg).name()};
   Ostrel::GetInstance()->Init();
