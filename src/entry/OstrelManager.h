@@ -32,6 +32,9 @@
 #include "framework/IHandler.h"
 #include "install/DeviceAppUpdateMsg.h"
 #include "install/LocalAppUpdateMsg.h"
+#include "install/QPKWhiteListMsg.h"
+#include "install/BuiltInSoftListMsg.h"
+#include "install/CopycateSoftMsg.h"
 
 // Each launcher is one overload of Handle; declaring it hides the other
 // bases' Handle overloads by name, which is intended: the message center
@@ -56,7 +59,7 @@ class OstrelManager
           // 12  Send     RequestQuestionResultMsg
           /* 13 */ BaseHandler<RequestDeviceSellInfoMsg>,
           // 14  Send     RequestBulletinInfoMsg
-          // 15  GetData  RequestQPKWhiteListMsg
+          /* 15 */ BaseGetData<RequestQPKWhiteListMsg>,
           // 16  Send     RequestMusicDecMsg
           /* 17 */ BaseGetData<RequestSkipUrlMsg>,
           /* 18 */ BaseGetData<RequestGetAppUpdateContextMsg>,
@@ -73,8 +76,8 @@ class OstrelManager
           // 29  GetData  RequestRecommendSoftsMsg
           /* 30 */ BaseHandler<RequestGetDebugURL>,
           /* 31 */ BaseHandler<RequestConnectModelTutorialMsg>,
-          // 32  GetData  RequestCheckCopycateSoftMsg
-          // 33  GetData  RequestGetBuiltInSoftListMsg
+          /* 32 */ BaseGetData<RequestCheckCopycateSoftMsg>,
+          /* 33 */ BaseGetData<RequestGetBuiltInSoftListMsg>,
           // 34  GetData  RequestDailyAndGuessInfoMsg
           // 35  Send     RequestOneKeyCleanRecommendMsg
           // 36  Send     RequestDistributorMacMsg
@@ -111,6 +114,7 @@ class OstrelManager
   bool Handle(Requeset_AppUpdateInfoMsg* request) override;         // 7
   bool Handle(Requeset_DevTypeAppUpdateInfoMsg* request) override;  // 8
   bool Handle(const RequestDeviceSellInfoMsg* request) override;  // 13
+  bool Handle(RequestQPKWhiteListMsg* request) override;  // 15
   bool Handle(RequestSkipUrlMsg* request) override;              // 17
   bool Handle(RequestGetAppUpdateContextMsg* request) override;  // 18
   bool Handle(RequestBatchDownloadMsg* request) override;        // 19
@@ -120,6 +124,8 @@ class OstrelManager
   bool Handle(RequestGetGuidDeaultUrl* request) override;  // 27
   bool Handle(const RequestGetDebugURL* request) override;  // 30
   bool Handle(const RequestConnectModelTutorialMsg* request) override;  // 31
+  bool Handle(RequestCheckCopycateSoftMsg* request) override;  // 32
+  bool Handle(RequestGetBuiltInSoftListMsg* request) override;  // 33
   bool Handle(ReuqestiOSAllowInstallMsg* request) override;  // 37
   bool Handle(const RequestGetChannelDownloadMsg* request) override;  // 38
   bool Handle(const RequestLoadWebImageMsg* request) override;  // 39
