@@ -30,7 +30,8 @@ std::string HttpGetNoRedirect(bool allowRedirect, const std::string& url,
     // A failed connect: nothing was received.
   }
   client.Close();  // every handle, on every path
-  if (read.overCap) return std::string();  // a body past the cap is no answer
+  // A body past the cap or cut short is no answer, even when its start parses.
+  if (read.overCap || read.cutShort) return std::string();
   return std::move(read.bytes);
 }
 

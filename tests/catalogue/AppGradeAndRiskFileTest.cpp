@@ -127,6 +127,18 @@ TEST(AppGrade, AnswerPastTheCapIsNoAnswer) {
   EXPECT_TRUE(answer->message.empty());
 }
 
+TEST(AppGrade, BodyCutShortIsNoAnswerEvenWhenItsStartParses) {
+  ModuleHost host;
+  LoopbackServer::Reply cut =
+      LoopbackServer::Reply::Page(200, R"({"code":0}  ,"msg":"the rest never comes"})");
+  cut.fault = LoopbackServer::Fault::CloseMidBody;
+  cut.faultAfter = 10;
+  host.familyA.Serve("/grade", cut);
+  auto* answer = Grade(host, host.familyA.url("/grade?a=1"));
+  ASSERT_NE(answer, nullptr);
+  EXPECT_FALSE(answer->success);
+}
+
 // ---- the safety-tip file ----------------------------------------------------------
 
 constexpr char kTips[] = R"({"Version":"3","Item":[{"Code":"a1","Url":"u1"},{"Code":"b2"}]})";
