@@ -1,7 +1,11 @@
 #include "entry/OstrelManager.h"
 
 #include "catalogue/GetRankSoftsThread.h"
+#include "catalogue/LoadNeedInstallAppThread.h"
 #include "catalogue/LoadRecommandSoftThread.h"
+#include "catalogue/LoadRiskFileThread.h"
+#include "catalogue/SearchWebAppThread.h"
+#include "catalogue/SubmitAppGradeThread.h"
 #include "content/GetPhoneSupportLinkUrlThread.h"
 #include "content/GetTutorialThreads.h"
 #include "content/GuideInfoThreads.h"
@@ -60,6 +64,17 @@ bool OstrelManager::Handle(RequestRecommendSoftMsg* request) {  // 2
       });
 }
 
+bool OstrelManager::Handle(RequestRiskFileMsg* request) {  // 3
+  return Launch::Start(
+      request,
+      {.prefix = "LoadRiskFileThread-",
+       .nameBy = &RequestRiskFileMsg::deviceId,
+       .taskIdTo = &RequestRiskFileMsg::answerTaskId},
+      [](const std::string& name, int taskId, const RequestRiskFileMsg& r) {
+        return new LoadRiskFileThread(name, taskId, r.deviceId, r.localPath, r.fileUrl);
+      });
+}
+
 bool OstrelManager::Handle(RequestAppUpdateMsg* request) {  // 4
   return Launch::Start(
       request,
@@ -97,6 +112,30 @@ bool OstrelManager::Handle(Requeset_DevTypeAppUpdateInfoMsg* request) {  // 8
        .taskIdTo = &BaseMessage<Requeset_DevTypeAppUpdateInfoMsg>::taskId},
       [](const std::string& name, int taskId, const Requeset_DevTypeAppUpdateInfoMsg& r) {
         return new GetLocalDevTypeAppUpdateInfoThread(name, taskId, r);
+      });
+}
+
+bool OstrelManager::Handle(RequestWebAppSearchMsg* request) {  // 9
+  return Launch::Start(
+      request,
+      {.prefix = "WebAppSearch-",
+       .nameBy = {&RequestWebAppSearchMsg::keyword, &RequestWebAppSearchMsg::kindText},
+       .taskIdTo = &RequestWebAppSearchMsg::taskId,
+       .whenRunning = Launch::WhenRunning::Replace},
+      [](const std::string& name, int taskId, const RequestWebAppSearchMsg& r) {
+        auto* worker = new SearchWebAppThread(name, taskId, r.deviceId);
+        worker->keyword = r.keyword;
+        worker->callerTag = r.callerTag;
+        worker->platform = r.platform;
+        worker->isPad = r.isPad;
+        worker->fw = r.fw;
+        worker->imei = r.imei;
+        worker->pageSize = r.pageSize;
+        worker->useSuggestion = r.useSuggestion;
+        worker->mainHostVariant = r.mainHostVariant;
+        if (r.kindText == L"Soft") worker->isSoft = true;
+        if (r.kindText == L"Game") worker->isSoft = false;
+        return worker;
       });
 }
 
@@ -159,6 +198,16 @@ bool OstrelManager::Handle(RequestGetAppDownloadInfoMsg* request) {  // 22
       {.prefix = "RequestDownloadAppsyncThread-", .taskIdTo = &RequestGetAppDownloadInfoMsg::taskId},
       [](const std::string& name, int taskId, const RequestGetAppDownloadInfoMsg& r) {
         return new GetAppDownloadInfoThread(name, taskId, r);
+      });
+}
+
+bool OstrelManager::Handle(RequestNeedInstallAppMsg* request) {  // 23
+  return Launch::Start(
+      request,
+      {.prefix = "LoadNeedInstallAppThread-",
+       .taskIdTo = &RequestNeedInstallAppMsg::answerTaskId},
+      [](const std::string& name, int taskId, const RequestNeedInstallAppMsg& r) {
+        return new LoadNeedInstallAppThread(name, taskId, r);
       });
 }
 
@@ -245,6 +294,19 @@ bool OstrelManager::Handle(const RequestLoadWebImageMsg* request) {  // 39
                        [](const std::string& name, int, const RequestLoadWebImageMsg& r) {
                          return new LoadWebImageThread(name, r.url, r.imagePath);
                        });
+}
+
+bool OstrelManager::Handle(RequestAppGradeMsg* request) {  // 40
+  return Launch::Start(
+      request,
+      {.prefix = "SubmitAppGradeThread-",
+       .nameBy = &RequestAppGradeMsg::subject,
+       .taskIdTo = &RequestAppGradeMsg::answerTaskId},
+      [](const std::string& name, int taskId, const RequestAppGradeMsg& r) {
+        auto* worker = new SubmitAppGradeThread(name, taskId, r.subject);
+        worker->SetParams(r.tagText1, r.tagText2, r.gradeUrl);
+        return worker;
+      });
 }
 
 bool OstrelManager::Handle(RequestEditerRecommendInfoMsg* request) {

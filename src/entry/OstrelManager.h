@@ -16,8 +16,12 @@
 // no lock; the dispatcher has no state of its own.
 #pragma once
 
+#include "catalogue/AppGradeMsg.h"
+#include "catalogue/NeedInstallAppMsg.h"
 #include "catalogue/RankSoftsMsg.h"
 #include "catalogue/RecommendSoftMsg.h"
+#include "catalogue/RiskFileMsg.h"
+#include "catalogue/WebAppSearchMsg.h"
 #include "content/DevicePhoneImageMsg.h"
 #include "content/GuideMsg.h"
 #include "content/ItunesMiniVerMsg.h"
@@ -47,13 +51,13 @@ class OstrelManager
           //  #  road     message
           /*  1 */ BaseGetData<RequestDevicePhoneImageMsg>,
           /*  2 */ BaseGetData<RequestRecommendSoftMsg>,
-          //  3  GetData  RequestRiskFileMsg
+          /*  3 */ BaseGetData<RequestRiskFileMsg>,
           /*  4 */ BaseGetData<RequestAppUpdateMsg>,
           //  5  GetData  RequestMoudleMenuDataMsg
           //  6  GetData  RequestMoudleTopMenuDataMsg
           /*  7 */ BaseGetData<Requeset_AppUpdateInfoMsg>,
           /*  8 */ BaseGetData<Requeset_DevTypeAppUpdateInfoMsg>,
-          //  9  GetData  RequestWebAppSearchMsg
+          /*  9 */ BaseGetData<RequestWebAppSearchMsg>,
           // 10  GetData  RequestHotRecommendedMsg
           // 11  Send     RequestIsShowQuestionHoverMsg
           // 12  Send     RequestQuestionResultMsg
@@ -67,7 +71,7 @@ class OstrelManager
           // 20  GetData  RequestContactRecommendedMsg
           // 21  GetData  RequestDownloadAppsync
           /* 22 */ BaseGetData<RequestGetAppDownloadInfoMsg>,
-          // 23  GetData  RequestNeedInstallAppMsg
+          /* 23 */ BaseGetData<RequestNeedInstallAppMsg>,
           // 24  Send     RequestPcSuiteDataMsg
           /* 25 */ BaseHandler<RequestUSBTutorialMsg>,
           /* 26 */ BaseGetData<RequestGuidInfo>,
@@ -84,7 +88,7 @@ class OstrelManager
           /* 37 */ BaseGetData<ReuqestiOSAllowInstallMsg>,
           /* 38 */ BaseHandler<RequestGetChannelDownloadMsg>,
           /* 39 */ BaseHandler<RequestLoadWebImageMsg>,
-          // 40  GetData  RequestAppGradeMsg
+          /* 40 */ BaseGetData<RequestAppGradeMsg>,
           // 41  GetData  RequestPreInstallRecommendSoftMsg
           /* 42 */ BaseGetData<RequestEditerRecommendInfoMsg>,
           /* 43 */ BaseGetData<RequestGetRankSoftsInfoMsg>,
@@ -110,15 +114,18 @@ class OstrelManager
   // bool Handle(const T*) override.
   bool Handle(RequestDevicePhoneImageMsg* request) override;  // 1
   bool Handle(RequestRecommendSoftMsg* request) override;           // 2
+  bool Handle(RequestRiskFileMsg* request) override;                // 3
   bool Handle(RequestAppUpdateMsg* request) override;               // 4
   bool Handle(Requeset_AppUpdateInfoMsg* request) override;         // 7
   bool Handle(Requeset_DevTypeAppUpdateInfoMsg* request) override;  // 8
+  bool Handle(RequestWebAppSearchMsg* request) override;            // 9
   bool Handle(const RequestDeviceSellInfoMsg* request) override;  // 13
   bool Handle(RequestQPKWhiteListMsg* request) override;  // 15
   bool Handle(RequestSkipUrlMsg* request) override;              // 17
   bool Handle(RequestGetAppUpdateContextMsg* request) override;  // 18
   bool Handle(RequestBatchDownloadMsg* request) override;        // 19
   bool Handle(RequestGetAppDownloadInfoMsg* request) override;   // 22
+  bool Handle(RequestNeedInstallAppMsg* request) override;  // 23
   bool Handle(const RequestUSBTutorialMsg* request) override;  // 25
   bool Handle(RequestGuidInfo* request) override;  // 26
   bool Handle(RequestGetGuidDeaultUrl* request) override;  // 27
@@ -129,6 +136,7 @@ class OstrelManager
   bool Handle(ReuqestiOSAllowInstallMsg* request) override;  // 37
   bool Handle(const RequestGetChannelDownloadMsg* request) override;  // 38
   bool Handle(const RequestLoadWebImageMsg* request) override;  // 39
+  bool Handle(RequestAppGradeMsg* request) override;  // 40
   bool Handle(RequestEditerRecommendInfoMsg* request) override;  // 42
   bool Handle(RequestGetRankSoftsInfoMsg* request) override;     // 43
   bool Handle(RequestPhoneSupportLinkUrlInfoMsg* request) override;  // 44

@@ -89,9 +89,13 @@ TEST_F(Entry, InitAttachesOneSetOfHandlersAndReleaseDetachesIt) {
 TEST_F(Entry, DispatcherAttachesOneHandlerPerBuiltKind) {
   MessageCenter* center = Singleton::GetMessageCenter();
   const char* kinds[] = {typeid(RequestRecommendSoftMsg).name(),
+                         typeid(RequestRiskFileMsg).name(),
                          typeid(RequestAppUpdateMsg).name(),
                          typeid(Requeset_AppUpdateInfoMsg).name(),
                          typeid(Requeset_DevTypeAppUpdateInfoMsg).name(),
+                         typeid(RequestWebAppSearchMsg).name(),
+                         typeid(RequestNeedInstallAppMsg).name(),
+                         typeid(RequestAppGradeMsg).name(),
                          typeid(RequestSkipUrlMsg).name(),
                          typeid(RequestGetAppUpdateContextMsg).name(),
                          typeid(RequestBatchDownloadMsg).name(),
