@@ -16,7 +16,11 @@
 // no lock; the dispatcher has no state of its own.
 #pragma once
 
+#include "catalogue/DailyAndGuessInfoMsg.h"
+#include "catalogue/HotRecommendedMsg.h"
+#include "catalogue/PreInstallRecommendSoftMsg.h"
 #include "catalogue/RankSoftsMsg.h"
+#include "catalogue/RecommendSoftsMsg.h"
 #include "core/BaseHandler.h"
 #include "framework/IHandler.h"
 
@@ -38,7 +42,7 @@ class OstrelManager
           //  7  GetData  Requeset_AppUpdateInfoMsg
           //  8  GetData  Requeset_DevTypeAppUpdateInfoMsg
           //  9  GetData  RequestWebAppSearchMsg
-          // 10  GetData  RequestHotRecommendedMsg
+          /* 10 */ BaseGetData<RequestHotRecommendedMsg>,
           // 11  Send     RequestIsShowQuestionHoverMsg
           // 12  Send     RequestQuestionResultMsg
           // 13  Send     RequestDeviceSellInfoMsg
@@ -57,19 +61,19 @@ class OstrelManager
           // 26  GetData  RequestGuidInfo
           // 27  GetData  RequestGetGuidDeaultUrl
           // 28  GetData  RequestGetPCSuiteSkin
-          // 29  GetData  RequestRecommendSoftsMsg
+          /* 29 */ BaseGetData<RequestRecommendSoftsMsg>,
           // 30  Send     RequestGetDebugURL
           // 31  Send     RequestConnectModelTutorialMsg
           // 32  GetData  RequestCheckCopycateSoftMsg
           // 33  GetData  RequestGetBuiltInSoftListMsg
-          // 34  GetData  RequestDailyAndGuessInfoMsg
-          // 35  Send     RequestOneKeyCleanRecommendMsg
+          /* 34 */ BaseGetData<RequestDailyAndGuessInfoMsg>,
+          /* 35 */ BaseHandler<RequestOneKeyCleanRecommendMsg>,
           // 36  Send     RequestDistributorMacMsg
           // 37  GetData  ReuqestiOSAllowInstallMsg
           // 38  Send     RequestGetChannelDownloadMsg
           // 39  Send     RequestLoadWebImageMsg
           // 40  GetData  RequestAppGradeMsg
-          // 41  GetData  RequestPreInstallRecommendSoftMsg
+          /* 41 */ BaseGetData<RequestPreInstallRecommendSoftMsg>,
           /* 42 */ BaseGetData<RequestEditerRecommendInfoMsg>,
           /* 43 */ BaseGetData<RequestGetRankSoftsInfoMsg>,
           // 44  GetData  RequestPhoneSupportLinkUrlInfoMsg
@@ -92,6 +96,11 @@ class OstrelManager
   // Launchers, in index order; each returns true in every case, also for a
   // null request. GetData kinds: bool Handle(T*) override; Send kinds:
   // bool Handle(const T*) override.
+  bool Handle(RequestHotRecommendedMsg* request) override;             // 10
+  bool Handle(RequestRecommendSoftsMsg* request) override;             // 29
+  bool Handle(RequestDailyAndGuessInfoMsg* request) override;          // 34
+  bool Handle(const RequestOneKeyCleanRecommendMsg* request) override; // 35
+  bool Handle(RequestPreInstallRecommendSoftMsg* request) override;    // 41
   bool Handle(RequestEditerRecommendInfoMsg* request) override;  // 42
   bool Handle(RequestGetRankSoftsInfoMsg* request) override;     // 43
 };
