@@ -8,7 +8,11 @@
 #include <typeinfo>
 #include <vector>
 
+#include "catalogue/DailyAndGuessInfoMsg.h"
+#include "catalogue/HotRecommendedMsg.h"
+#include "catalogue/PreInstallRecommendSoftMsg.h"
 #include "catalogue/RankSoftsMsg.h"
+#include "catalogue/RecommendSoftsMsg.h"
 #include "entry/Ostrel.h"
 #include "entry/OstrelManager.h"
 #include "framework/MessageCenter.h"
@@ -71,7 +75,12 @@ TEST_F(Entry, InitAttachesOneSetOfHandlersAndReleaseDetachesIt) {
 
 TEST_F(Entry, DispatcherAttachesOneHandlerPerBuiltKind) {
   MessageCenter* center = Singleton::GetMessageCenter();
-  const char* kinds[] = {typeid(RequestEditerRecommendInfoMsg).name(),
+  const char* kinds[] = {typeid(RequestHotRecommendedMsg).name(),
+                         typeid(RequestRecommendSoftsMsg).name(),
+                         typeid(RequestDailyAndGuessInfoMsg).name(),
+                         typeid(RequestOneKeyCleanRecommendMsg).name(),
+                         typeid(RequestPreInstallRecommendSoftMsg).name(),
+                         typeid(RequestEditerRecommendInfoMsg).name(),
                          typeid(RequestGetRankSoftsInfoMsg).name()};
   Ostrel::GetInstance()->Init();
   for (const char* kind : kinds) EXPECT_EQ(center->HandlerCount(kind), 1u) << kind;
