@@ -10,6 +10,7 @@
 #include "catalogue/HotRecommendCache.h"
 #include "catalogue/HotRecommendedMsg.h"
 #include "catalogue/HotRecommendCacheTestPeer.h"
+#include "common/CCodeOperation.h"
 #include "support/Gate.h"
 #include "support/ModuleHost.h"
 #include "support/NetStreamWriter.h"
@@ -79,6 +80,7 @@ TEST(HotRecommendedRecordsTest, RecordsBecomeItems) {
   HotRecord chinese = Named("热门应用");
   chinese.s3 = "说明";
   chinese.s6 = "版本";
+  chinese.s2 = CCodeOperation::UTF_8ToGB2312("本地");  // local code page
   HotRecord noFirst = Named("");
   HotRecord noFourth = Named("kept");
   noFourth.s4.clear();
@@ -92,7 +94,7 @@ TEST(HotRecommendedRecordsTest, RecordsBecomeItems) {
   EXPECT_EQ(items[0].text1, L"热门应用");
   EXPECT_EQ(items[0].text3, L"说明");
   EXPECT_EQ(items[0].text4, L"版本");
-  EXPECT_EQ(items[0].text2, L"two");
+  EXPECT_EQ(items[0].text2, L"本地");
   EXPECT_EQ(items[0].number1, 5);
   EXPECT_EQ(items[0].number2, 7);
   EXPECT_EQ(items[0].number3, 8);
