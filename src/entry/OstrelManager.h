@@ -20,9 +20,12 @@
 #include "catalogue/HotRecommendedMsg.h"
 #include "catalogue/PreInstallRecommendSoftMsg.h"
 #include "catalogue/RankSoftsMsg.h"
+#include "catalogue/RecommendSoftMsg.h"
 #include "catalogue/RecommendSoftsMsg.h"
 #include "core/BaseHandler.h"
 #include "framework/IHandler.h"
+#include "install/DeviceAppUpdateMsg.h"
+#include "install/LocalAppUpdateMsg.h"
 
 // Each launcher is one overload of Handle; declaring it hides the other
 // bases' Handle overloads by name, which is intended: the message center
@@ -34,13 +37,13 @@ class OstrelManager
     : public HandlerSet<
           //  #  road     message
           //  1  GetData  RequestDevicePhoneImageMsg
-          //  2  GetData  RequestRecommendSoftMsg
+          /*  2 */ BaseGetData<RequestRecommendSoftMsg>,
           //  3  GetData  RequestRiskFileMsg
-          //  4  GetData  RequestAppUpdateMsg
+          /*  4 */ BaseGetData<RequestAppUpdateMsg>,
           //  5  GetData  RequestMoudleMenuDataMsg
           //  6  GetData  RequestMoudleTopMenuDataMsg
-          //  7  GetData  Requeset_AppUpdateInfoMsg
-          //  8  GetData  Requeset_DevTypeAppUpdateInfoMsg
+          /*  7 */ BaseGetData<Requeset_AppUpdateInfoMsg>,
+          /*  8 */ BaseGetData<Requeset_DevTypeAppUpdateInfoMsg>,
           //  9  GetData  RequestWebAppSearchMsg
           /* 10 */ BaseGetData<RequestHotRecommendedMsg>,
           // 11  Send     RequestIsShowQuestionHoverMsg
@@ -96,6 +99,10 @@ class OstrelManager
   // Launchers, in index order; each returns true in every case, also for a
   // null request. GetData kinds: bool Handle(T*) override; Send kinds:
   // bool Handle(const T*) override.
+  bool Handle(RequestRecommendSoftMsg* request) override;           // 2
+  bool Handle(RequestAppUpdateMsg* request) override;               // 4
+  bool Handle(Requeset_AppUpdateInfoMsg* request) override;         // 7
+  bool Handle(Requeset_DevTypeAppUpdateInfoMsg* request) override;  // 8
   bool Handle(RequestHotRecommendedMsg* request) override;             // 10
   bool Handle(RequestRecommendSoftsMsg* request) override;             // 29
   bool Handle(RequestDailyAndGuessInfoMsg* request) override;          // 34

@@ -12,9 +12,12 @@
 #include "catalogue/HotRecommendedMsg.h"
 #include "catalogue/PreInstallRecommendSoftMsg.h"
 #include "catalogue/RankSoftsMsg.h"
+#include "catalogue/RecommendSoftMsg.h"
 #include "catalogue/RecommendSoftsMsg.h"
 #include "entry/Ostrel.h"
 #include "entry/OstrelManager.h"
+#include "install/DeviceAppUpdateMsg.h"
+#include "install/LocalAppUpdateMsg.h"
 #include "framework/MessageCenter.h"
 #include "framework/Singleton.h"
 #include "framework/ThreadManager.h"
@@ -75,7 +78,11 @@ TEST_F(Entry, InitAttachesOneSetOfHandlersAndReleaseDetachesIt) {
 
 TEST_F(Entry, DispatcherAttachesOneHandlerPerBuiltKind) {
   MessageCenter* center = Singleton::GetMessageCenter();
-  const char* kinds[] = {typeid(RequestHotRecommendedMsg).name(),
+  const char* kinds[] = {typeid(RequestRecommendSoftMsg).name(),
+                         typeid(RequestAppUpdateMsg).name(),
+                         typeid(Requeset_AppUpdateInfoMsg).name(),
+                         typeid(Requeset_DevTypeAppUpdateInfoMsg).name(),
+                         typeid(RequestHotRecommendedMsg).name(),
                          typeid(RequestRecommendSoftsMsg).name(),
                          typeid(RequestDailyAndGuessInfoMsg).name(),
                          typeid(RequestOneKeyCleanRecommendMsg).name(),
