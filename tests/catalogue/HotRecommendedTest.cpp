@@ -27,7 +27,6 @@ using VxNetResponse::CNetStreamExport;
 namespace {
 
 constexpr char kMainPath[] = "/protocol/gethotrecommended";
-constexpr char kStorePath[] = "/controller.ashx";
 
 struct HotRecord {
   std::string s1 = "name", s2 = "two", s3 = "three", s4 = "four";
