@@ -15,8 +15,13 @@
 #include "content/LoadSellInfoThread.h"
 #include "content/LocalGuidePages.h"
 #include "core/Launch.h"
+#include "install/GetAppDownloadInfoThread.h"
+#include "install/GetAppUpdateContextThread.h"
+#include "install/GetBatchDownloadContextThread.h"
+#include "install/GetChannelDownloadThread.h"
 #include "install/GetLocalAppUpdateInfoThread.h"
 #include "install/LoadDeviceAppUpdateThread.h"
+#include "install/LoadSkipUrlThread.h"
 
 OstrelManager::OstrelManager() {
   // The handler bases are attached by now; only then report available.
@@ -118,6 +123,45 @@ bool OstrelManager::Handle(const RequestDeviceSellInfoMsg* request) {  // 13
       });
 }
 
+bool OstrelManager::Handle(RequestSkipUrlMsg* request) {  // 17
+  return Launch::Start(
+      request, {.prefix = "LoadSkipUrlThread-", .taskIdTo = &RequestSkipUrlMsg::requestTaskId},
+      [](const std::string& name, int taskId, const RequestSkipUrlMsg& r) {
+        return new LoadSkipUrlThread(name, taskId, r);
+      });
+}
+
+bool OstrelManager::Handle(RequestGetAppUpdateContextMsg* request) {  // 18
+  return Launch::Start(
+      request,
+      {.prefix = "GetAppUpdateContextThread-",
+       .taskIdTo = &RequestGetAppUpdateContextMsg::requestTaskId},
+      [](const std::string& name, int taskId, const RequestGetAppUpdateContextMsg& r) {
+        return new GetAppUpdateContextThread(name, taskId, r);
+      });
+}
+
+bool OstrelManager::Handle(RequestBatchDownloadMsg* request) {  // 19
+  return Launch::Start(
+      request,
+      {.prefix = "GetBatchDownloadContextThread-",
+       .taskIdTo = &RequestBatchDownloadMsg::requestTaskId},
+      [](const std::string& name, int taskId, const RequestBatchDownloadMsg& r) {
+        return new GetBatchDownloadContextThread(name, taskId, r.deviceId, r.listUrl,
+                                                 r.platformName, r.contextText, r.passFlag);
+      });
+}
+
+bool OstrelManager::Handle(RequestGetAppDownloadInfoMsg* request) {  // 22
+  // Shares its name prefix with the AppSync worker.
+  return Launch::Start(
+      request,
+      {.prefix = "RequestDownloadAppsyncThread-", .taskIdTo = &RequestGetAppDownloadInfoMsg::taskId},
+      [](const std::string& name, int taskId, const RequestGetAppDownloadInfoMsg& r) {
+        return new GetAppDownloadInfoThread(name, taskId, r);
+      });
+}
+
 bool OstrelManager::Handle(const RequestUSBTutorialMsg* request) {  // 25
   return Launch::Start(
       request, {.prefix = "GetUSBTutorialThread-"},
@@ -199,6 +243,15 @@ bool OstrelManager::Handle(ReuqestiOSAllowInstallMsg* request) {  // 37
       [](const std::string& name, int taskId, const ReuqestiOSAllowInstallMsg& r) {
         return new CGetiOSNotAllowInstallGuidInfoThread(name, taskId, r.fwVersion);
       });
+}
+
+bool OstrelManager::Handle(const RequestGetChannelDownloadMsg* request) {  // 38
+  // The task id only names the worker.
+  return Launch::Start(request, {.prefix = "GetChannelDownloadThread-"},
+                       [](const std::string& name, int, const RequestGetChannelDownloadMsg& r) {
+                         return new GetChannelDownloadThread(name, r.deviceId, r.identifier,
+                                                             r.hostValue1, r.hostValue2);
+                       });
 }
 
 bool OstrelManager::Handle(const RequestLoadWebImageMsg* request) {  // 39

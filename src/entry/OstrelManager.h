@@ -29,6 +29,10 @@
 #include "content/SellInfoMsg.h"
 #include "content/TutorialMsg.h"
 #include "core/BaseHandler.h"
+#include "install/AppDownloadInfoMsg.h"
+#include "install/BatchDownloadMsg.h"
+#include "install/ChannelDownloadMsg.h"
+#include "install/SkipUrlMsg.h"
 #include "framework/IHandler.h"
 #include "install/DeviceAppUpdateMsg.h"
 #include "install/LocalAppUpdateMsg.h"
@@ -58,12 +62,12 @@ class OstrelManager
           // 14  Send     RequestBulletinInfoMsg
           // 15  GetData  RequestQPKWhiteListMsg
           // 16  Send     RequestMusicDecMsg
-          // 17  GetData  RequestSkipUrlMsg
-          // 18  GetData  RequestGetAppUpdateContextMsg
-          // 19  GetData  RequestBatchDownloadMsg
+          /* 17 */ BaseGetData<RequestSkipUrlMsg>,
+          /* 18 */ BaseGetData<RequestGetAppUpdateContextMsg>,
+          /* 19 */ BaseGetData<RequestBatchDownloadMsg>,
           // 20  GetData  RequestContactRecommendedMsg
           // 21  GetData  RequestDownloadAppsync
-          // 22  GetData  RequestGetAppDownloadInfoMsg
+          /* 22 */ BaseGetData<RequestGetAppDownloadInfoMsg>,
           // 23  GetData  RequestNeedInstallAppMsg
           // 24  Send     RequestPcSuiteDataMsg
           /* 25 */ BaseHandler<RequestUSBTutorialMsg>,
@@ -79,7 +83,7 @@ class OstrelManager
           /* 35 */ BaseHandler<RequestOneKeyCleanRecommendMsg>,
           // 36  Send     RequestDistributorMacMsg
           /* 37 */ BaseGetData<ReuqestiOSAllowInstallMsg>,
-          // 38  Send     RequestGetChannelDownloadMsg
+          /* 38 */ BaseHandler<RequestGetChannelDownloadMsg>,
           /* 39 */ BaseHandler<RequestLoadWebImageMsg>,
           // 40  GetData  RequestAppGradeMsg
           /* 41 */ BaseGetData<RequestPreInstallRecommendSoftMsg>,
@@ -112,6 +116,10 @@ class OstrelManager
   bool Handle(Requeset_DevTypeAppUpdateInfoMsg* request) override;  // 8
   bool Handle(RequestHotRecommendedMsg* request) override;             // 10
   bool Handle(const RequestDeviceSellInfoMsg* request) override;  // 13
+  bool Handle(RequestSkipUrlMsg* request) override;              // 17
+  bool Handle(RequestGetAppUpdateContextMsg* request) override;  // 18
+  bool Handle(RequestBatchDownloadMsg* request) override;        // 19
+  bool Handle(RequestGetAppDownloadInfoMsg* request) override;   // 22
   bool Handle(const RequestUSBTutorialMsg* request) override;  // 25
   bool Handle(RequestGuidInfo* request) override;  // 26
   bool Handle(RequestGetGuidDeaultUrl* request) override;  // 27
@@ -121,6 +129,7 @@ class OstrelManager
   bool Handle(RequestDailyAndGuessInfoMsg* request) override;          // 34
   bool Handle(const RequestOneKeyCleanRecommendMsg* request) override; // 35
   bool Handle(ReuqestiOSAllowInstallMsg* request) override;  // 37
+  bool Handle(const RequestGetChannelDownloadMsg* request) override;  // 38
   bool Handle(const RequestLoadWebImageMsg* request) override;  // 39
   bool Handle(RequestPreInstallRecommendSoftMsg* request) override;    // 41
   bool Handle(RequestEditerRecommendInfoMsg* request) override;  // 42

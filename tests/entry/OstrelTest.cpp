@@ -87,6 +87,11 @@ TEST_F(Entry, DispatcherAttachesOneHandlerPerBuiltKind) {
                          typeid(RequestDailyAndGuessInfoMsg).name(),
                          typeid(RequestOneKeyCleanRecommendMsg).name(),
                          typeid(RequestPreInstallRecommendSoftMsg).name(),
+                         typeid(RequestSkipUrlMsg).name(),
+                         typeid(RequestGetAppUpdateContextMsg).name(),
+                         typeid(RequestBatchDownloadMsg).name(),
+                         typeid(RequestGetAppDownloadInfoMsg).name(),
+                         typeid(RequestGetChannelDownloadMsg).name(),
                          typeid(RequestEditerRecommendInfoMsg).name(),
                          typeid(RequestGetRankSoftsInfoMsg).name(),
                          // content
