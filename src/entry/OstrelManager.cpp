@@ -15,6 +15,8 @@
 #include "content/LoadSellInfoThread.h"
 #include "content/LocalGuidePages.h"
 #include "core/Launch.h"
+#include "install/CCheckCopycateSoftThread.h"
+#include "install/CommonBizThread.h"
 #include "install/GetAppDownloadInfoThread.h"
 #include "install/GetAppUpdateContextThread.h"
 #include "install/GetBatchDownloadContextThread.h"
@@ -22,6 +24,7 @@
 #include "install/GetLocalAppUpdateInfoThread.h"
 #include "install/LoadDeviceAppUpdateThread.h"
 #include "install/LoadSkipUrlThread.h"
+#include "install/OstrelDataHelper.h"
 
 OstrelManager::OstrelManager() {
   // The handler bases are attached by now; only then report available.
@@ -123,6 +126,18 @@ bool OstrelManager::Handle(const RequestDeviceSellInfoMsg* request) {  // 13
       });
 }
 
+bool OstrelManager::Handle(RequestQPKWhiteListMsg* request) {  // 15
+  return Launch::Start(
+      request, {.prefix = "CommonBizThread-", .taskIdTo = &RequestQPKWhiteListMsg::taskId},
+      [](const std::string& name, int taskId, const RequestQPKWhiteListMsg& r) {
+        auto* worker = new CommonBizThread(name, taskId);
+        worker->bizType = BizType_Is_inQPKWhiteList;
+        worker->identifier = r.identifier;
+        worker->deviceId = r.deviceId;
+        return worker;
+      });
+}
+
 bool OstrelManager::Handle(RequestSkipUrlMsg* request) {  // 17
   return Launch::Start(
       request, {.prefix = "LoadSkipUrlThread-", .taskIdTo = &RequestSkipUrlMsg::requestTaskId},
@@ -212,6 +227,22 @@ bool OstrelManager::Handle(const RequestConnectModelTutorialMsg* request) {  // 
         return new GetConnectModelTutorialThread(name, taskId, r.model, r.brand, r.fwVersion,
                                                  r.number, r.callerText, r.cuid);
       });
+}
+
+bool OstrelManager::Handle(RequestCheckCopycateSoftMsg* request) {  // 32
+  return Launch::Start(
+      request,
+      {.prefix = "CCheckCopycateSoftThread-",
+       .taskIdTo = &RequestCheckCopycateSoftMsg::answerTaskId},
+      [](const std::string& name, int taskId, const RequestCheckCopycateSoftMsg& r) {
+        return new CCheckCopycateSoftThread(name, taskId, r.deviceId);
+      });
+}
+
+bool OstrelManager::Handle(RequestGetBuiltInSoftListMsg* request) {  // 33
+  return Launch::AnswerInPlace(request, [](RequestGetBuiltInSoftListMsg& r) {
+    r.apps = MatchBuiltInSoftList(r.apps, r.identifiers, r.fw, r.platform);
+  });
 }
 
 bool OstrelManager::Handle(RequestDailyAndGuessInfoMsg* request) {  // 34

@@ -36,6 +36,9 @@
 #include "framework/IHandler.h"
 #include "install/DeviceAppUpdateMsg.h"
 #include "install/LocalAppUpdateMsg.h"
+#include "install/QPKWhiteListMsg.h"
+#include "install/BuiltInSoftListMsg.h"
+#include "install/CopycateSoftMsg.h"
 
 // Each launcher is one overload of Handle; declaring it hides the other
 // bases' Handle overloads by name, which is intended: the message center
@@ -60,7 +63,7 @@ class OstrelManager
           // 12  Send     RequestQuestionResultMsg
           /* 13 */ BaseHandler<RequestDeviceSellInfoMsg>,
           // 14  Send     RequestBulletinInfoMsg
-          // 15  GetData  RequestQPKWhiteListMsg
+          /* 15 */ BaseGetData<RequestQPKWhiteListMsg>,
           // 16  Send     RequestMusicDecMsg
           /* 17 */ BaseGetData<RequestSkipUrlMsg>,
           /* 18 */ BaseGetData<RequestGetAppUpdateContextMsg>,
@@ -77,8 +80,8 @@ class OstrelManager
           /* 29 */ BaseGetData<RequestRecommendSoftsMsg>,
           /* 30 */ BaseHandler<RequestGetDebugURL>,
           /* 31 */ BaseHandler<RequestConnectModelTutorialMsg>,
-          // 32  GetData  RequestCheckCopycateSoftMsg
-          // 33  GetData  RequestGetBuiltInSoftListMsg
+          /* 32 */ BaseGetData<RequestCheckCopycateSoftMsg>,
+          /* 33 */ BaseGetData<RequestGetBuiltInSoftListMsg>,
           /* 34 */ BaseGetData<RequestDailyAndGuessInfoMsg>,
           /* 35 */ BaseHandler<RequestOneKeyCleanRecommendMsg>,
           // 36  Send     RequestDistributorMacMsg
@@ -116,6 +119,7 @@ class OstrelManager
   bool Handle(Requeset_DevTypeAppUpdateInfoMsg* request) override;  // 8
   bool Handle(RequestHotRecommendedMsg* request) override;             // 10
   bool Handle(const RequestDeviceSellInfoMsg* request) override;  // 13
+  bool Handle(RequestQPKWhiteListMsg* request) override;  // 15
   bool Handle(RequestSkipUrlMsg* request) override;              // 17
   bool Handle(RequestGetAppUpdateContextMsg* request) override;  // 18
   bool Handle(RequestBatchDownloadMsg* request) override;        // 19
@@ -126,6 +130,8 @@ class OstrelManager
   bool Handle(RequestRecommendSoftsMsg* request) override;             // 29
   bool Handle(const RequestGetDebugURL* request) override;  // 30
   bool Handle(const RequestConnectModelTutorialMsg* request) override;  // 31
+  bool Handle(RequestCheckCopycateSoftMsg* request) override;  // 32
+  bool Handle(RequestGetBuiltInSoftListMsg* request) override;  // 33
   bool Handle(RequestDailyAndGuessInfoMsg* request) override;          // 34
   bool Handle(const RequestOneKeyCleanRecommendMsg* request) override; // 35
   bool Handle(ReuqestiOSAllowInstallMsg* request) override;  // 37
