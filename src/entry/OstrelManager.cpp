@@ -1,6 +1,10 @@
 #include "entry/OstrelManager.h"
 
+#include "catalogue/GetDailyAndGuessInfoThread.h"
+#include "catalogue/GetHotRecommendedThread.h"
+#include "catalogue/GetPreInstallRecommendSoftThread.h"
 #include "catalogue/GetRankSoftsThread.h"
+#include "catalogue/GetRecommandSoftsThread.h"
 #include "catalogue/LoadNeedInstallAppThread.h"
 #include "catalogue/LoadRecommandSoftThread.h"
 #include "catalogue/LoadRiskFileThread.h"
@@ -139,6 +143,17 @@ bool OstrelManager::Handle(RequestWebAppSearchMsg* request) {  // 9
       });
 }
 
+bool OstrelManager::Handle(RequestHotRecommendedMsg* request) {  // 10
+  return Launch::Start(
+      request, {.prefix = "GetHotRecommendedThread-", .taskIdTo = &RequestHotRecommendedMsg::taskId},
+      [](const std::string& name, int taskId, const RequestHotRecommendedMsg& r) {
+        return new GetHotRecommendedThread(
+            name, taskId,
+            {r.deviceId, r.platform, r.echo, r.fw, r.isipad, r.resolution, r.type, r.jailbroken,
+             r.isgame});
+      });
+}
+
 bool OstrelManager::Handle(const RequestDeviceSellInfoMsg* request) {  // 13
   return Launch::Start(
       request,
@@ -238,6 +253,15 @@ bool OstrelManager::Handle(RequestGetGuidDeaultUrl* request) {  // 27
   });
 }
 
+bool OstrelManager::Handle(RequestRecommendSoftsMsg* request) {  // 29
+  return Launch::Start(
+      request,
+      {.prefix = "GetRecommandSoftsThread-", .taskIdTo = &RequestRecommendSoftsMsg::answerTaskId},
+      [](const std::string& name, int taskId, const RequestRecommendSoftsMsg& r) {
+        return new GetRecommandSoftsThread(name, r, taskId);
+      });
+}
+
 bool OstrelManager::Handle(const RequestGetDebugURL* request) {  // 30
   return Launch::Start(request, {.prefix = "GetDebugThread-"},
                        [](const std::string& name, int, const RequestGetDebugURL& r) {
@@ -268,6 +292,27 @@ bool OstrelManager::Handle(RequestGetBuiltInSoftListMsg* request) {  // 33
   return Launch::AnswerInPlace(request, [](RequestGetBuiltInSoftListMsg& r) {
     r.apps = MatchBuiltInSoftList(r.apps, r.identifiers, r.fw, r.platform);
   });
+}
+
+bool OstrelManager::Handle(RequestDailyAndGuessInfoMsg* request) {  // 34
+  return Launch::Start(
+      request,
+      {.prefix = "GetDailyAndGuessInfoThread-", .taskIdTo = &RequestDailyAndGuessInfoMsg::taskId},
+      [](const std::string& name, int taskId, const RequestDailyAndGuessInfoMsg& r) {
+        return new GetDailyAndGuessInfoThread(name, taskId, r.deviceId, r.jailbroken);
+      });
+}
+
+bool OstrelManager::Handle(const RequestOneKeyCleanRecommendMsg* request) {  // 35
+  return Launch::Start(
+      request,
+      {.prefix = "StartOneKeyCleanRecommendThread deviceID=",
+       .nameBy = &RequestOneKeyCleanRecommendMsg::deviceId,
+       .taskIdFrom = Launch::TaskIdFrom::None,
+       .whenRunning = Launch::WhenRunning::Skip},
+      [](const std::string& name, int, const RequestOneKeyCleanRecommendMsg& r) {
+        return new GetOneKeyCleanRecommendThread(name, r.deviceId);
+      });
 }
 
 bool OstrelManager::Handle(ReuqestiOSAllowInstallMsg* request) {  // 37
@@ -306,6 +351,16 @@ bool OstrelManager::Handle(RequestAppGradeMsg* request) {  // 40
         auto* worker = new SubmitAppGradeThread(name, taskId, r.subject);
         worker->SetParams(r.tagText1, r.tagText2, r.gradeUrl);
         return worker;
+      });
+}
+
+bool OstrelManager::Handle(RequestPreInstallRecommendSoftMsg* request) {  // 41
+  return Launch::Start(
+      request,
+      {.prefix = "GetRecommendSoftsPreInstall-",
+       .taskIdTo = &RequestPreInstallRecommendSoftMsg::answerTaskId},
+      [](const std::string& name, int taskId, const RequestPreInstallRecommendSoftMsg& r) {
+        return new GetPreInstallRecommendSoftThread(name, taskId, r.deviceId);
       });
 }
 

@@ -8,8 +8,12 @@
 #include <typeinfo>
 #include <vector>
 
+#include "catalogue/DailyAndGuessInfoMsg.h"
+#include "catalogue/HotRecommendedMsg.h"
+#include "catalogue/PreInstallRecommendSoftMsg.h"
 #include "catalogue/RankSoftsMsg.h"
 #include "catalogue/RecommendSoftMsg.h"
+#include "catalogue/RecommendSoftsMsg.h"
 #include "entry/Ostrel.h"
 #include "entry/OstrelManager.h"
 #include "framework/MessageCenter.h"
@@ -96,6 +100,11 @@ TEST_F(Entry, DispatcherAttachesOneHandlerPerBuiltKind) {
                          typeid(RequestWebAppSearchMsg).name(),
                          typeid(RequestNeedInstallAppMsg).name(),
                          typeid(RequestAppGradeMsg).name(),
+                         typeid(RequestHotRecommendedMsg).name(),
+                         typeid(RequestRecommendSoftsMsg).name(),
+                         typeid(RequestDailyAndGuessInfoMsg).name(),
+                         typeid(RequestOneKeyCleanRecommendMsg).name(),
+                         typeid(RequestPreInstallRecommendSoftMsg).name(),
                          typeid(RequestSkipUrlMsg).name(),
                          typeid(RequestGetAppUpdateContextMsg).name(),
                          typeid(RequestBatchDownloadMsg).name(),
