@@ -1,0 +1,189 @@
+#include "support/SampleServices.h"
+
+#include <cstdint>
+
+#include "support/NetStreamWriter.h"
+
+namespace ostrel_test {
+
+namespace {
+
+struct Service {
+  const char* name;
+  const char* path;
+  const char* queryHas;  // "" when the path is the service's alone
+};
+
+// Order matters where a path is shared: the first match wins, so a service
+// told apart by its query comes before the one that takes the rest.
+const Service kServices[] = {
+    {"rankings", "/protocol/GetRankSofts", ""},
+    {"rankings-store", "/controller.ashx", "act=getranksofts"},
+    {"editor-picks", "/protocol/GetRecommendSoftsByEditer", ""},
+    {"editor-picks-store", "/controller.ashx", "act=getrecommendsoftsbyediter"},
+    {"hot-recommended", "/protocol/gethotrecommended", ""},
+    {"hot-recommended-store", "/controller.ashx", "act=gethotrecommended"},
+    {"update-check", "/service.ashx", "act=404&"},
+    {"update-check-ios", "/appupdate2/service.ashx", ""},
+    {"web-app-search", "/service.ashx", ""},
+    {"web-app-recommend", "/app/controller.ashx", ""},
+    {"web-app-recommend-store", "/controller.ashx", "act=getreccommendsoftsbyimei"},
+};
+
+const char* const kAppNames[] = {"Pocket Atlas", "Tide Tables", "Quiet Notes"};
+
+void ListItem(NetStreamWriter& w, int id, int texts) {
+  const std::string name = kAppNames[(id - 1) % 3];
+  const std::string values[9] = {name, "Utilities", "1." + std::to_string(id), "4.5", "Free",
+                                 "http://icons.invalid/" + std::to_string(id) + ".png",
+                                 "6.1 MB", "sample", "editor's choice"};
+  w.BeginStruct().Int(id);
+  for (int i = 0; i < texts; ++i) w.String(values[i]);
+  w.EndStruct();
+}
+
+std::string Rankings() {
+  NetStreamWriter w;
+  w.Int(1).BeginStruct().Int(2);
+  for (const char* group : {"softs", "games"}) {
+    w.BeginStruct().String(group).BeginList(3);
+    for (int id = 1; id <= 3; ++id) ListItem(w, id, 8);
+    w.EndStruct();
+  }
+  w.EndStruct();
+  return w.bytes();
+}
+
+std::string EditorPicks() {
+  NetStreamWriter w;
+  w.Int(1).BeginStruct().BeginList(3);
+  for (int id = 1; id <= 3; ++id) ListItem(w, id, 9);
+  w.EndStruct();
+  return w.bytes();
+}
+
+std::string HotRecommended() {
+  NetStreamWriter w;
+  w.Int(1).BeginStruct().BeginList(3);
+  for (int i = 0; i < 3; ++i) {
+    w.BeginStruct().String(kAppNames[i]).String("Utilities").String("A sample application")
+        .String("sample").Int64(1000 + i).String("1.0." + std::to_string(i)).Int(4).Int(5)
+        .String("6.1 MB").String("Free").Int(i).String("http://icons.invalid/hot.png").Byte(1);
+    w.EndStruct();
+  }
+  w.EndStruct();
+  return w.bytes();
+}
+
+std::string SearchList() {
+  return R"({"code":0,"cnt":3,"data":[{"f_id":11,"id":11,"name":"Pocket Atlas"},)"
+         R"({"f_id":12,"id":12,"name":"Tide Tables"},{"f_id":13,"id":13,"name":"Quiet Notes"}]})";
+}
+
+// Updates for the local packages "sample.app.0" and "sample.app.1".
+std::string UpdateCheck() {
+  std::string out = R"({"Code":0,"Result":[)";
+  for (int i = 0; i < 2; ++i) {
+    if (i != 0) out += ",";
+    out += R"({"Identifier":"sample.app.)" + std::to_string(i) +
+           R"(","Update":"1","OldVersion":"1.0","NewVersion":"2.0","IncSize":"","Free":"0"})";
+  }
+  return out + "]}";
+}
+
+}  // namespace
+
+const std::vector<std::string>& SampleServices::Names() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> out;
+    for (const Service& s : kServices) out.push_back(s.name);
+    return out;
+  }();
+  return names;
+}
+
+std::string SampleServices::ServiceFor(const LoopbackServer::Request& request) {
+  for (const Service& s : kServices) {
+    if (request.path != s.path) continue;
+    if (*s.queryHas == '\0' || request.query.find(s.queryHas) != std::string::npos) return s.name;
+  }
+  return "";
+}
+
+std::string SampleServices::Answer(const std::string& name, const LoopbackServer&) {
+  if (name == "rankings" || name == "rankings-store") return Rankings();
+  if (name == "editor-picks" || name == "editor-picks-store") return EditorPicks();
+  if (name == "hot-recommended" || name == "hot-recommended-store") return HotRecommended();
+  if (name == "update-check" || name == "update-check-ios") return UpdateCheck();
+  if (name == "web-app-search" || name == "web-app-recommend" ||
+      name == "web-app-recommend-store")
+    return SearchList();
+  return "";
+}
+
+void SampleServices::ServeOn(LoopbackServer& server) {
+  std::vector<std::string> paths;
+  for (const Service& s : kServices) {
+    bool seen = false;
+    for (const std::string& p : paths) seen = seen || p == s.path;
+    if (!seen) paths.push_back(s.path);
+  }
+  for (const std::string& path : paths) {
+    server.Serve(path, [this, &server](const LoopbackServer::Request& r) {
+      return ReplyFor(r, server);
+    });
+  }
+}
+
+void SampleServices::SetFault(const std::string& name, Misbehaviour fault) {
+  ostrel_platform::MutexLock g(mu_);
+  faults_[name] = fault;
+}
+
+void SampleServices::ClearFaults() {
+  ostrel_platform::MutexLock g(mu_);
+  faults_.clear();
+}
+
+std::vector<std::string> SampleServices::Unserved() const {
+  ostrel_platform::MutexLock g(mu_);
+  return unserved_;
+}
+
+LoopbackServer::Reply SampleServices::ReplyFor(const LoopbackServer::Request& request,
+                                               const LoopbackServer& server) {
+  const std::string name = ServiceFor(request);
+  Misbehaviour fault = Misbehaviour::None;
+  {
+    ostrel_platform::MutexLock g(mu_);
+    if (name.empty()) {
+      unserved_.push_back(request.method + " " + request.target);
+      return LoopbackServer::Reply::Page(404, "<html>no sample</html>");
+    }
+    auto it = faults_.find(name);
+    if (it != faults_.end()) fault = it->second;
+  }
+  LoopbackServer::Reply reply = LoopbackServer::Reply::Page(200, Answer(name, server));
+  switch (fault) {
+    case Misbehaviour::None:
+      break;
+    case Misbehaviour::CloseMidBody:
+      reply.fault = LoopbackServer::Fault::CloseMidBody;
+      reply.faultAfter = reply.body.size() / 2;
+      break;
+    case Misbehaviour::Stall:
+      reply.fault = LoopbackServer::Fault::Stall;
+      reply.faultAfter = reply.body.size() / 2;
+      reply.stallLimit = std::chrono::seconds(30);
+      break;
+    case Misbehaviour::Garbage:
+      reply.body.assign(300, '\xff');
+      break;
+    case Misbehaviour::ServerError:
+      reply = LoopbackServer::Reply::Page(500, "<html>down</html>");
+      break;
+  }
+  return reply;
+}
+
+}  // namespace ostrel_test
