@@ -145,6 +145,11 @@ void SampleServices::ClearFaults() {
   faults_.clear();
 }
 
+void SampleServices::SetHold(std::chrono::milliseconds hold) {
+  ostrel_platform::MutexLock g(mu_);
+  hold_ = hold;
+}
+
 std::vector<std::string> SampleServices::Unserved() const {
   ostrel_platform::MutexLock g(mu_);
   return unserved_;
@@ -154,6 +159,7 @@ LoopbackServer::Reply SampleServices::ReplyFor(const LoopbackServer::Request& re
                                                const LoopbackServer& server) {
   const std::string name = ServiceFor(request);
   Misbehaviour fault = Misbehaviour::None;
+  std::chrono::milliseconds hold{0};
   {
     ostrel_platform::MutexLock g(mu_);
     if (name.empty()) {
@@ -162,6 +168,7 @@ LoopbackServer::Reply SampleServices::ReplyFor(const LoopbackServer::Request& re
     }
     auto it = faults_.find(name);
     if (it != faults_.end()) fault = it->second;
+    hold = hold_;
   }
   LoopbackServer::Reply reply = LoopbackServer::Reply::Page(200, Answer(name, server));
   switch (fault) {
@@ -183,6 +190,7 @@ LoopbackServer::Reply SampleServices::ReplyFor(const LoopbackServer::Request& re
       reply = LoopbackServer::Reply::Page(500, "<html>down</html>");
       break;
   }
+  reply.delay = hold;
   return reply;
 }
 

@@ -7,6 +7,7 @@
 // Thread-safe: faults may be changed while serving.
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -39,6 +40,8 @@ class SampleServices {
 
   void SetFault(const std::string& name, Misbehaviour fault);
   void ClearFaults();
+  // Every answer waits this long before its first byte (0: none).
+  void SetHold(std::chrono::milliseconds hold);
 
   // Requests that reached no service (a path or query this set lacks).
   std::vector<std::string> Unserved() const;
@@ -50,6 +53,7 @@ class SampleServices {
   mutable ostrel_platform::Mutex mu_;
   std::map<std::string, Misbehaviour> faults_ GUARDED_BY(mu_);
   std::vector<std::string> unserved_ GUARDED_BY(mu_);
+  std::chrono::milliseconds hold_ GUARDED_BY(mu_){0};
 };
 
 }  // namespace ostrel_test
