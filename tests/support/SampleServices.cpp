@@ -28,6 +28,9 @@ const Service kServices[] = {
     {"web-app-search", "/service.ashx", ""},
     {"web-app-recommend", "/app/controller.ashx", ""},
     {"web-app-recommend-store", "/controller.ashx", "act=getreccommendsoftsbyimei"},
+    {"device-picture-ios", "/Controller.ashx", "action=getiosmobilesnapinfo"},
+    {"device-picture-android", "/controller.ashx", "action=getmobielsnap"},
+    {"device-picture-file", "/img/phone.png", ""},
 };
 
 const char* const kAppNames[] = {"Pocket Atlas", "Tide Tables", "Quiet Notes"};
@@ -76,8 +79,8 @@ std::string HotRecommended() {
 }
 
 std::string SearchList() {
-  return R"({"code":0,"cnt":3,"data":[{"f_id":11,"id":11,"name":"Pocket Atlas"},)"
-         R"({"f_id":12,"id":12,"name":"Tide Tables"},{"f_id":13,"id":13,"name":"Quiet Notes"}]})";
+  return R"({"code":0,"cnt":3,"data":[{"f_id":11,"id":11,"f_name":"Pocket Atlas"},)"
+         R"({"f_id":12,"id":12,"f_name":"Tide Tables"},{"f_id":13,"id":13,"f_name":"Quiet Notes"}]})";
 }
 
 // Updates for the local packages "sample.app.0" and "sample.app.1".
@@ -89,6 +92,13 @@ std::string UpdateCheck() {
            R"(","Update":"1","OldVersion":"1.0","NewVersion":"2.0","IncSize":"","Free":"0"})";
   }
   return out + "]}";
+}
+
+// The picture's address is the serving server's own.
+std::string DevicePicture(const LoopbackServer& server) {
+  return "<r><ImageUrl>" + server.url("/img/phone.png") +
+         "</ImageUrl><ScreenWidth>640</ScreenWidth><ScreenHeight>1136</ScreenHeight>"
+         "<ScreenStartX>31</ScreenStartX><ScreenStartY>97</ScreenStartY></r>";
 }
 
 }  // namespace
@@ -110,7 +120,7 @@ std::string SampleServices::ServiceFor(const LoopbackServer::Request& request) {
   return "";
 }
 
-std::string SampleServices::Answer(const std::string& name, const LoopbackServer&) {
+std::string SampleServices::Answer(const std::string& name, const LoopbackServer& server) {
   if (name == "rankings" || name == "rankings-store") return Rankings();
   if (name == "editor-picks" || name == "editor-picks-store") return EditorPicks();
   if (name == "hot-recommended" || name == "hot-recommended-store") return HotRecommended();
@@ -118,6 +128,14 @@ std::string SampleServices::Answer(const std::string& name, const LoopbackServer
   if (name == "web-app-search" || name == "web-app-recommend" ||
       name == "web-app-recommend-store")
     return SearchList();
+  if (name == "device-picture-ios" || name == "device-picture-android")
+    return DevicePicture(server);
+  if (name == "device-picture-file") {
+    // A picture counts only above 5000 bytes.
+    std::string png = "\x89PNG\r\n\x1a\n";
+    png.resize(6000, 'p');
+    return png;
+  }
   return "";
 }
 
