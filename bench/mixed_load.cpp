@@ -90,6 +90,7 @@ void Run(benchmark::State& state, const std::map<std::string, Misbehaviour>& fau
   for (auto _ : state) {
     std::vector<Sent> sent(total);
     const auto start = std::chrono::steady_clock::now();
+    const std::string base = host.familyA.url("");
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
       threads.emplace_back([&, t] {
@@ -97,7 +98,8 @@ void Run(benchmark::State& state, const std::map<std::string, Misbehaviour>& fau
           const size_t kind = i % Kinds().size();
           const SampleDevice& d = SampleDevices()[(i / Kinds().size()) % SampleDevices().size()];
           const KindRow& row = Kinds()[kind];
-          sent[i] = {kind, row.send(d, i), misbehaving.count(row.service(d)) != 0};
+          const int key = row.send(d, i, base);
+          sent[i] = {kind, key, misbehaving.count(row.service(d)) != 0};
         }
       });
     }

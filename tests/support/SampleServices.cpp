@@ -31,6 +31,9 @@ const Service kServices[] = {
     {"device-picture-ios", "/Controller.ashx", "action=getiosmobilesnapinfo"},
     {"device-picture-android", "/controller.ashx", "action=getmobielsnap"},
     {"device-picture-file", "/img/phone.png", ""},
+    {"recommend-softs", "/protocol/GetRecommendSoftsAndActivity", ""},
+    {"recommend-softs-store", "/controller.ashx", "act=GetRecommendSoftsAndActivityForPC5"},
+    {"app-grade", "/grade", ""},
 };
 
 const char* const kAppNames[] = {"Pocket Atlas", "Tide Tables", "Quiet Notes"};
@@ -94,6 +97,29 @@ std::string UpdateCheck() {
   return out + "]}";
 }
 
+std::string RecommendSofts() {
+  NetStreamWriter w;
+  w.Int(1).BeginStruct().BeginList(3);
+  for (int i = 0; i < 3; ++i) {
+    w.BeginStruct();
+    for (int t = 1; t <= 12; ++t) w.String(t == 1 ? std::string(kAppNames[i]) : "text " + std::to_string(t));
+    w.EndStruct();
+  }
+  w.EndStruct();
+  return w.bytes();
+}
+
+std::string RecommendSoftsStore() {
+  NetStreamWriter w;
+  w.Int(1).BeginStruct().Int(5).String("Recommended").BeginList(3);
+  for (int i = 0; i < 3; ++i) {
+    w.BeginStruct().Int(i + 1).String(kAppNames[i]).Int(0).String("s2").String("s3").String("s4");
+    w.String("s5").Int(3).String("s6").String("s7").String("s8").String("s9").EndStruct();
+  }
+  w.EndStruct();
+  return w.bytes();
+}
+
 // The picture's address is the serving server's own.
 std::string DevicePicture(const LoopbackServer& server) {
   return "<r><ImageUrl>" + server.url("/img/phone.png") +
@@ -128,6 +154,9 @@ std::string SampleServices::Answer(const std::string& name, const LoopbackServer
   if (name == "web-app-search" || name == "web-app-recommend" ||
       name == "web-app-recommend-store")
     return SearchList();
+  if (name == "recommend-softs") return RecommendSofts();
+  if (name == "recommend-softs-store") return RecommendSoftsStore();
+  if (name == "app-grade") return R"({"code":0,"msg":"thank you"})";
   if (name == "device-picture-ios" || name == "device-picture-android")
     return DevicePicture(server);
   if (name == "device-picture-file") {

@@ -13,9 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/AppGradeMsg.h"
 #include "catalogue/HotRecommendedMsg.h"
 #include "catalogue/RankSoftsMsg.h"
+#include "catalogue/RecommendSoftsMsg.h"
 #include "catalogue/WebAppSearchMsg.h"
+#include "common/CCodeOperation.h"
+#include "content/DevicePhoneImageMsg.h"
+#include "framework/CConfig.h"
 #include "device/DeviceManager.h"
 #include "install/LocalAppUpdateMsg.h"
 #include "support/RecordingWindow.h"
@@ -48,6 +53,10 @@ inline void ConnectSampleDevices() {
     p.firmwareVersion = d.fw;
     p.isPad = d.pad;
     p.imei = L"356938035643809";
+    p.productType = d.pad ? L"iPad4,1" : L"iPhone6,1";
+    p.deviceColor = L"white";
+    p.enclosureColor = L"#gold";
+    p.modelName = L"MI 4LTE";
     VxK2Corvane::DeviceManager::GetInstance()->RegisterSimulatedDevice(p);
   }
 }
@@ -61,8 +70,9 @@ struct Finished {
 struct KindRow {
   const char* name;
   // Sends one request; serial is unique per run (a key for kinds without a
-  // task id). Returns the key its answer carries.
-  int (*send)(const SampleDevice& device, int serial);
+  // task id), base the sample server's "http://127.0.0.1:PORT" for kinds
+  // the host gives an address. Returns the key its answer carries.
+  int (*send)(const SampleDevice& device, int serial, const std::string& base);
   // The sample service the request reaches.
   const char* (*service)(const SampleDevice& device);
   // Every final answer of this kind among records.
@@ -82,7 +92,7 @@ std::vector<Finished> Answers(const std::vector<WindowRecord>& records, Key key,
   return out;
 }
 
-inline int Rankings(const SampleDevice& d, int) {
+inline int Rankings(const SampleDevice& d, int, const std::string&) {
   RequestGetRankSoftsInfoMsg r;
   r.deviceId = d.id;
   r.jailbroken = d.jailbroken;
@@ -90,7 +100,7 @@ inline int Rankings(const SampleDevice& d, int) {
   return r.taskId;
 }
 
-inline int EditorPicks(const SampleDevice& d, int) {
+inline int EditorPicks(const SampleDevice& d, int, const std::string&) {
   RequestEditerRecommendInfoMsg r;
   r.deviceId = d.id;
   r.jailbroken = d.jailbroken;
@@ -98,7 +108,7 @@ inline int EditorPicks(const SampleDevice& d, int) {
   return r.taskId;
 }
 
-inline int HotRecommended(const SampleDevice& d, int) {
+inline int HotRecommended(const SampleDevice& d, int, const std::string&) {
   RequestHotRecommendedMsg r;
   r.deviceId = d.id;
   r.platform = d.ios ? 1 : 512;
@@ -113,7 +123,7 @@ inline int HotRecommended(const SampleDevice& d, int) {
 
 // A search replaces a running one of the same keyword and kind, so each
 // request searches its own keyword.
-inline int WebAppSearch(const SampleDevice& d, int serial) {
+inline int WebAppSearch(const SampleDevice& d, int serial, const std::string&) {
   RequestWebAppSearchMsg r;
   r.keyword = L"atlas " + std::to_wstring(serial);
   r.deviceId = d.id;
@@ -129,7 +139,7 @@ inline int WebAppSearch(const SampleDevice& d, int serial) {
 }
 
 // The check's own key is the host's (LocalAppMsgBase::taskId).
-inline int UpdateCheck(const SampleDevice& d, int serial) {
+inline int UpdateCheck(const SampleDevice& d, int serial, const std::string&) {
   Requeset_AppUpdateInfoMsg r;
   r.deviceId = d.id;
   r.LocalAppMsgBase::taskId = 100000 + serial;
@@ -143,6 +153,42 @@ inline int UpdateCheck(const SampleDevice& d, int serial) {
   }
   r.GetData();
   return r.LocalAppMsgBase::taskId;
+}
+
+// Each picture its own file below the host's picture folder.
+inline int DevicePicture(const SampleDevice& d, int serial, const std::string&) {
+  RequestDevicePhoneImageMsg r;
+  r.deviceId = d.id;
+  r.callerText = L"whole";
+  r.imagePath = CConfig::GetInstance()->phoneImageDir.Get() + L"picture-" +
+                std::to_wstring(serial) + L".png";
+  r.GetData();
+  return r.imageTaskId;
+}
+
+inline int RecommendSofts(const SampleDevice& d, int, const std::string&) {
+  RequestRecommendSoftsMsg r;
+  r.deviceId = d.id;
+  r.platform = d.ios ? 1 : 0;
+  r.fw = d.fw;
+  r.imei = L"356938035643809";
+  r.jailbroken = !d.ios || d.jailbroken;
+  r.ids = L"sample.app.0";
+  r.ver = L"3.2.1.0";
+  r.GetData();
+  return r.answerTaskId;
+}
+
+// A grade has no task id: its subject, which also names its worker, is the
+// key ("grade <serial>").
+inline int AppGrade(const SampleDevice&, int serial, const std::string& base) {
+  RequestAppGradeMsg r;
+  r.subject = L"grade " + std::to_wstring(serial);
+  r.tagText1 = L"one";
+  r.tagText2 = L"two";
+  r.gradeUrl = CCodeOperation::UTF_8ToUnicode(base + "/grade?app=" + std::to_string(serial));
+  r.GetData();
+  return serial;
 }
 
 inline std::vector<Finished> UpdateAnswers(const std::vector<WindowRecord>& records) {
@@ -197,6 +243,27 @@ inline const std::vector<KindRow>& Kinds() {
       {"local-package update check", kinds::UpdateCheck,
        [](const SampleDevice& d) { return d.ios ? "update-check-ios" : "update-check"; },
        kinds::UpdateAnswers},
+      {"device picture", kinds::DevicePicture,
+       [](const SampleDevice& d) { return d.ios ? "device-picture-ios" : "device-picture-android"; },
+       [](const std::vector<WindowRecord>& r) {
+         return kinds::Answers<ResponseDevicePhoneImageMsg>(
+             r, [](const auto& m) { return m.imageTaskId; }, [](const auto& m) { return !m.success; });
+       }},
+      {"recommended applications", kinds::RecommendSofts,
+       [](const SampleDevice& d) {
+         return d.ios && !d.jailbroken ? "recommend-softs-store" : "recommend-softs";
+       },
+       [](const std::vector<WindowRecord>& r) {
+         return kinds::Answers<ResponseRecommendSoftsMsg>(
+             r, [](const auto& m) { return m.workerTaskId; },
+             [](const auto& m) { return m.items.empty(); });
+       }},
+      {"application grade", kinds::AppGrade, [](const SampleDevice&) { return "app-grade"; },
+       [](const std::vector<WindowRecord>& r) {
+         return kinds::Answers<ResponseAppGradeMsg>(
+             r, [](const auto& m) { return std::stoi(m.subject.substr(6)); },
+             [](const auto& m) { return !m.success; });
+       }},
   };
   return rows;
 }

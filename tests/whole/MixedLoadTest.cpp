@@ -44,6 +44,7 @@ class MixedLoadTest : public ::testing::Test {
   // threads; a request whose service misbehaves expects its failure answer.
   std::vector<Sent> SendAll(const std::set<std::string>& misbehaving) {
     std::vector<Sent> sent(kRequests);
+    const std::string base = host.familyA.url("");
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
       threads.emplace_back([&, t] {
@@ -51,7 +52,8 @@ class MixedLoadTest : public ::testing::Test {
           const size_t kind = i % Kinds().size();
           const SampleDevice& device = SampleDevices()[(i / Kinds().size()) % SampleDevices().size()];
           const KindRow& row = Kinds()[kind];
-          sent[i] = {kind, row.send(device, i), misbehaving.count(row.service(device)) != 0};
+          const int key = row.send(device, i, base);
+          sent[i] = {kind, key, misbehaving.count(row.service(device)) != 0};
         }
       });
     }

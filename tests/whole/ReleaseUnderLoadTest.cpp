@@ -31,12 +31,13 @@ TEST(ReleaseUnderLoadTest, ReleaseWithEveryKindInFlightEndsCleanly) {
 
   const size_t perThread = Kinds().size() * SampleDevices().size();
   std::vector<std::thread> threads;
+  const std::string base = host.familyA.url("");
   for (int t = 0; t < 2; ++t) {
-    threads.emplace_back([t, perThread] {
+    threads.emplace_back([t, perThread, &base] {
       for (size_t i = 0; i < perThread; ++i) {
         const KindRow& row = Kinds()[i % Kinds().size()];
         row.send(SampleDevices()[(i / Kinds().size()) % SampleDevices().size()],
-                 static_cast<int>(t * perThread + i));
+                 static_cast<int>(t * perThread + i), base);
       }
     });
   }
