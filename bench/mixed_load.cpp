@@ -120,8 +120,8 @@ void Run(benchmark::State& state, const std::map<std::string, Misbehaviour>& fau
     const std::vector<WindowRecord> records = host.window.Take();
     const std::string fault = all ? Verify(sent, records) : "not every request was answered";
     std::printf("%s: %d requests, %.3f s wall, %.0f answers/s, peak resident %.1f MB%s%s\n",
-                faults.empty() ? "mixed load" : "mixed load, services misbehaving", total,
-                seconds, total / seconds, PeakResidentKb() / 1024.0, fault.empty() ? "" : ": ",
+                faults.empty() ? "mixed load" : "mixed load, services misbehaving", total, seconds,
+                total / seconds, PeakResidentKb() / 1024.0, fault.empty() ? "" : ": ",
                 fault.c_str());
     std::fflush(stdout);
     if (!fault.empty()) state.SkipWithError(fault.c_str());

@@ -19,8 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/HotRecommendedMsg.h"
 #include "catalogue/RankSoftsMsg.h"
+#include "catalogue/WebAppSearchMsg.h"
 #include "common/CCodeOperation.h"
+#include "content/DevicePhoneImageMsg.h"
 #include "core/BaseMessage.h"
 #include "device/DeviceManager.h"
 #include "entry/Ostrel.h"
@@ -28,9 +31,6 @@
 #include "framework/LogHelper.h"
 #include "framework/Singleton.h"
 #include "framework/ThreadManager.h"
-#include "catalogue/HotRecommendedMsg.h"
-#include "catalogue/WebAppSearchMsg.h"
-#include "content/DevicePhoneImageMsg.h"
 #include "install/LocalAppUpdateMsg.h"
 #include "support/LoopbackServer.h"
 #include "support/SampleServices.h"

@@ -40,9 +40,10 @@ const char* const kAppNames[] = {"Pocket Atlas", "Tide Tables", "Quiet Notes"};
 
 void ListItem(NetStreamWriter& w, int id, int texts) {
   const std::string name = kAppNames[(id - 1) % 3];
-  const std::string values[9] = {name, "Utilities", "1." + std::to_string(id), "4.5", "Free",
-                                 "http://icons.invalid/" + std::to_string(id) + ".png",
-                                 "6.1 MB", "sample", "editor's choice"};
+  const std::string values[9] = {
+      name,     "Utilities", "1." + std::to_string(id),
+      "4.5",    "Free",      "http://icons.invalid/" + std::to_string(id) + ".png",
+      "6.1 MB", "sample",    "editor's choice"};
   w.BeginStruct().Int(id);
   for (int i = 0; i < texts; ++i) w.String(values[i]);
   w.EndStruct();
@@ -72,9 +73,20 @@ std::string HotRecommended() {
   NetStreamWriter w;
   w.Int(1).BeginStruct().BeginList(3);
   for (int i = 0; i < 3; ++i) {
-    w.BeginStruct().String(kAppNames[i]).String("Utilities").String("A sample application")
-        .String("sample").Int64(1000 + i).String("1.0." + std::to_string(i)).Int(4).Int(5)
-        .String("6.1 MB").String("Free").Int(i).String("http://icons.invalid/hot.png").Byte(1);
+    w.BeginStruct()
+        .String(kAppNames[i])
+        .String("Utilities")
+        .String("A sample application")
+        .String("sample")
+        .Int64(1000 + i)
+        .String("1.0." + std::to_string(i))
+        .Int(4)
+        .Int(5)
+        .String("6.1 MB")
+        .String("Free")
+        .Int(i)
+        .String("http://icons.invalid/hot.png")
+        .Byte(1);
     w.EndStruct();
   }
   w.EndStruct();
@@ -102,7 +114,8 @@ std::string RecommendSofts() {
   w.Int(1).BeginStruct().BeginList(3);
   for (int i = 0; i < 3; ++i) {
     w.BeginStruct();
-    for (int t = 1; t <= 12; ++t) w.String(t == 1 ? std::string(kAppNames[i]) : "text " + std::to_string(t));
+    for (int t = 1; t <= 12; ++t)
+      w.String(t == 1 ? std::string(kAppNames[i]) : "text " + std::to_string(t));
     w.EndStruct();
   }
   w.EndStruct();
@@ -151,8 +164,7 @@ std::string SampleServices::Answer(const std::string& name, const LoopbackServer
   if (name == "editor-picks" || name == "editor-picks-store") return EditorPicks();
   if (name == "hot-recommended" || name == "hot-recommended-store") return HotRecommended();
   if (name == "update-check" || name == "update-check-ios") return UpdateCheck();
-  if (name == "web-app-search" || name == "web-app-recommend" ||
-      name == "web-app-recommend-store")
+  if (name == "web-app-search" || name == "web-app-recommend" || name == "web-app-recommend-store")
     return SearchList();
   if (name == "recommend-softs") return RecommendSofts();
   if (name == "recommend-softs-store") return RecommendSoftsStore();
@@ -176,9 +188,8 @@ void SampleServices::ServeOn(LoopbackServer& server) {
     if (!seen) paths.push_back(s.path);
   }
   for (const std::string& path : paths) {
-    server.Serve(path, [this, &server](const LoopbackServer::Request& r) {
-      return ReplyFor(r, server);
-    });
+    server.Serve(path,
+                 [this, &server](const LoopbackServer::Request& r) { return ReplyFor(r, server); });
   }
 }
 

@@ -20,8 +20,8 @@
 #include "catalogue/WebAppSearchMsg.h"
 #include "common/CCodeOperation.h"
 #include "content/DevicePhoneImageMsg.h"
-#include "framework/CConfig.h"
 #include "device/DeviceManager.h"
+#include "framework/CConfig.h"
 #include "install/LocalAppUpdateMsg.h"
 #include "support/RecordingWindow.h"
 
@@ -160,8 +160,8 @@ inline int DevicePicture(const SampleDevice& d, int serial, const std::string&) 
   RequestDevicePhoneImageMsg r;
   r.deviceId = d.id;
   r.callerText = L"whole";
-  r.imagePath = CConfig::GetInstance()->phoneImageDir.Get() + L"picture-" +
-                std::to_wstring(serial) + L".png";
+  r.imagePath =
+      CConfig::GetInstance()->phoneImageDir.Get() + L"picture-" + std::to_wstring(serial) + L".png";
   r.GetData();
   return r.imageTaskId;
 }
@@ -221,7 +221,8 @@ inline const std::vector<KindRow>& Kinds() {
        },
        [](const std::vector<WindowRecord>& r) {
          return kinds::Answers<ResponseEditerRecommendInfoMsg>(
-             r, [](const auto& m) { return m.taskId; }, [](const auto& m) { return m.items.empty(); });
+             r, [](const auto& m) { return m.taskId; },
+             [](const auto& m) { return m.items.empty(); });
        }},
       {"hot recommendations", kinds::HotRecommended,
        [](const SampleDevice& d) {
@@ -244,10 +245,13 @@ inline const std::vector<KindRow>& Kinds() {
        [](const SampleDevice& d) { return d.ios ? "update-check-ios" : "update-check"; },
        kinds::UpdateAnswers},
       {"device picture", kinds::DevicePicture,
-       [](const SampleDevice& d) { return d.ios ? "device-picture-ios" : "device-picture-android"; },
+       [](const SampleDevice& d) {
+         return d.ios ? "device-picture-ios" : "device-picture-android";
+       },
        [](const std::vector<WindowRecord>& r) {
          return kinds::Answers<ResponseDevicePhoneImageMsg>(
-             r, [](const auto& m) { return m.imageTaskId; }, [](const auto& m) { return !m.success; });
+             r, [](const auto& m) { return m.imageTaskId; },
+             [](const auto& m) { return !m.success; });
        }},
       {"recommended applications", kinds::RecommendSofts,
        [](const SampleDevice& d) {

@@ -50,7 +50,8 @@ class MixedLoadTest : public ::testing::Test {
       threads.emplace_back([&, t] {
         for (int i = t; i < kRequests; i += kThreads) {
           const size_t kind = i % Kinds().size();
-          const SampleDevice& device = SampleDevices()[(i / Kinds().size()) % SampleDevices().size()];
+          const SampleDevice& device =
+              SampleDevices()[(i / Kinds().size()) % SampleDevices().size()];
           const KindRow& row = Kinds()[kind];
           const int key = row.send(device, i, base);
           sent[i] = {kind, key, misbehaving.count(row.service(device)) != 0};
