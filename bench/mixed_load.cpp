@@ -50,6 +50,10 @@ std::string Verify(const std::vector<Sent>& sent, const std::vector<WindowRecord
     for (const Sent& s : sent) {
       if (s.kind != k) continue;
       auto it = answers.find(s.key);
+      if (!Answered(Kinds()[k], s.expectFailure)) {
+        if (it != answers.end()) ++doubled;
+        continue;
+      }
       if (it == answers.end()) {
         ++lost;
         continue;
@@ -104,6 +108,8 @@ void Run(benchmark::State& state, const std::map<std::string, Misbehaviour>& fau
       });
     }
     for (auto& th : threads) th.join();
+    size_t due = 0;
+    for (const Sent& s : sent) due += Answered(Kinds()[s.kind], s.expectFailure) ? 1 : 0;
     // Counting finished answers walks every record: do it a few times a
     // second, not on every message.
     const auto limit = start + std::chrono::seconds(120);
@@ -111,7 +117,7 @@ void Run(benchmark::State& state, const std::map<std::string, Misbehaviour>& fau
     while (!all && std::chrono::steady_clock::now() < limit) {
       host.window.WaitForCount(host.window.Count() + 100000, std::chrono::milliseconds(100));
       all = host.window.WaitFor(
-          [&](const std::vector<WindowRecord>& r) { return Finished(r) >= sent.size(); },
+          [&](const std::vector<WindowRecord>& r) { return Finished(r) >= due; },
           std::chrono::milliseconds(0));
     }
     const double seconds =
@@ -141,7 +147,8 @@ void BM_MixedLoadMisbehaving(benchmark::State& state) {
               {"web-app-search", Misbehaviour::Garbage},
               {"web-app-recommend", Misbehaviour::Garbage},
               {"web-app-recommend-store", Misbehaviour::Garbage},
-              {"update-check", Misbehaviour::ServerError}});
+              {"update-check", Misbehaviour::ServerError},
+              {"need-install", Misbehaviour::Stall}});
 }
 
 }  // namespace

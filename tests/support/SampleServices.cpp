@@ -34,6 +34,8 @@ const Service kServices[] = {
     {"recommend-softs", "/protocol/GetRecommendSoftsAndActivity", ""},
     {"recommend-softs-store", "/controller.ashx", "act=GetRecommendSoftsAndActivityForPC5"},
     {"app-grade", "/grade", ""},
+    {"need-install", "/app/service/do", ""},
+    {"need-install-store", "/controller.ashx", "act=checkpcsuitepop"},
 };
 
 const char* const kAppNames[] = {"Pocket Atlas", "Tide Tables", "Quiet Notes"};
@@ -168,6 +170,8 @@ std::string SampleServices::Answer(const std::string& name, const LoopbackServer
     return SearchList();
   if (name == "recommend-softs") return RecommendSofts();
   if (name == "recommend-softs-store") return RecommendSoftsStore();
+  if (name == "need-install" || name == "need-install-store")
+    return "http://page.invalid/?tab3=true&actname=new&title2=Sample";
   if (name == "app-grade") return R"({"code":0,"msg":"thank you"})";
   if (name == "device-picture-ios" || name == "device-picture-android")
     return DevicePicture(server);

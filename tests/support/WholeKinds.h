@@ -15,6 +15,7 @@
 
 #include "catalogue/AppGradeMsg.h"
 #include "catalogue/HotRecommendedMsg.h"
+#include "catalogue/NeedInstallAppMsg.h"
 #include "catalogue/RankSoftsMsg.h"
 #include "catalogue/RecommendSoftsMsg.h"
 #include "catalogue/WebAppSearchMsg.h"
@@ -57,6 +58,7 @@ inline void ConnectSampleDevices() {
     p.deviceColor = L"white";
     p.enclosureColor = L"#gold";
     p.modelName = L"MI 4LTE";
+    p.jailBreakedState = d.jailbroken ? 1 : 0;
     VxK2Corvane::DeviceManager::GetInstance()->RegisterSimulatedDevice(p);
   }
 }
@@ -77,7 +79,15 @@ struct KindRow {
   const char* (*service)(const SampleDevice& device);
   // Every final answer of this kind among records.
   std::vector<Finished> (*finished)(const std::vector<WindowRecord>& records);
+  // The kind's failure answer is no answer at all.
+  bool silentOnFailure = false;
 };
+
+// Whether a request should find an answer: not when its kind answers a
+// failure with silence.
+inline bool Answered(const KindRow& row, bool expectFailure) {
+  return !(expectFailure && row.silentOnFailure);
+}
 
 namespace kinds {
 
@@ -191,6 +201,16 @@ inline int AppGrade(const SampleDevice&, int serial, const std::string& base) {
   return serial;
 }
 
+inline int NeedInstallApp(const SampleDevice& d, int, const std::string&) {
+  RequestNeedInstallAppMsg r;
+  r.deviceId = d.id;
+  r.ids = {L"sample.app.0", L"sample.app.1"};
+  r.actNames = {L"old"};
+  r.IsOldUser = true;
+  r.GetData();
+  return r.answerTaskId;
+}
+
 inline std::vector<Finished> UpdateAnswers(const std::vector<WindowRecord>& records) {
   // A check answers in several groups and one end: it failed when no
   // message of its key carried an update.
@@ -268,6 +288,15 @@ inline const std::vector<KindRow>& Kinds() {
              r, [](const auto& m) { return std::stoi(m.subject.substr(6)); },
              [](const auto& m) { return !m.success; });
        }},
+      {"must-install page", kinds::NeedInstallApp,
+       [](const SampleDevice& d) {
+         return d.ios && !d.jailbroken ? "need-install-store" : "need-install";
+       },
+       [](const std::vector<WindowRecord>& r) {
+         return kinds::Answers<ResponeNeedInstallAppMsg>(
+             r, [](const auto& m) { return m.workerTaskId; }, [](const auto&) { return false; });
+       },
+       true},
   };
   return rows;
 }

@@ -71,9 +71,12 @@ class MixedLoadTest : public ::testing::Test {
   // Waits for every final answer, then checks each request got exactly one,
   // of the expected sort, and nothing else ended.
   void Check(const std::vector<Sent>& sent, std::chrono::milliseconds limit) {
+    size_t due = 0;
+    for (const Sent& s : sent) due += Answered(Kinds()[s.kind], s.expectFailure) ? 1 : 0;
     const bool all = host.window.WaitFor(
-        [&](const std::vector<WindowRecord>& r) { return FinishedCount(r) >= sent.size(); }, limit);
+        [&](const std::vector<WindowRecord>& r) { return FinishedCount(r) >= due; }, limit);
     EXPECT_TRUE(all) << "not every request was answered in time";
+    // Silent failures end with their workers.
     ASSERT_TRUE(host.WaitForWorkers());
     EXPECT_EQ(samples.Unserved(), std::vector<std::string>{});
     const std::vector<WindowRecord> records = host.window.Take();
@@ -87,6 +90,10 @@ class MixedLoadTest : public ::testing::Test {
         ++ofKind;
         EXPECT_NE(s.key, 0);
         auto it = answers.find(s.key);
+        if (!Answered(Kinds()[k], s.expectFailure)) {
+          EXPECT_EQ(it, answers.end()) << "an answer for key " << s.key;
+          continue;
+        }
         ASSERT_NE(it, answers.end()) << "no answer for key " << s.key;
         ASSERT_EQ(it->second.size(), 1u) << "key " << s.key;
         EXPECT_EQ(it->second[0], s.expectFailure) << "key " << s.key;
@@ -117,6 +124,7 @@ TEST_F(MixedLoadTest, MisbehavingServicesGiveFailureAnswersWithinTheTimeOut) {
       {"web-app-recommend", Misbehaviour::Garbage},
       {"web-app-recommend-store", Misbehaviour::Garbage},
       {"update-check", Misbehaviour::ServerError},
+      {"need-install", Misbehaviour::Stall},
   };
   std::set<std::string> names;
   for (const auto& [name, fault] : faults) {
