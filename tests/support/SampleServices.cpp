@@ -34,6 +34,8 @@ const Service kServices[] = {
     {"recommend-softs", "/protocol/GetRecommendSoftsAndActivity", ""},
     {"recommend-softs-store", "/controller.ashx", "act=GetRecommendSoftsAndActivityForPC5"},
     {"app-grade", "/grade", ""},
+    {"daily", "/protocol/getdailyandguessinfo", ""},
+    {"daily-store", "/controller.ashx", "act=getdailyandguessinfo"},
     {"need-install", "/app/service/do", ""},
     {"need-install-store", "/controller.ashx", "act=checkpcsuitepop"},
 };
@@ -135,6 +137,22 @@ std::string RecommendSoftsStore() {
   return w.bytes();
 }
 
+// Two lists of records: id, seven texts, an int64, an int, two texts.
+std::string DailyLists() {
+  NetStreamWriter w;
+  w.Int(1).BeginStruct();
+  for (int list = 0; list < 2; ++list) {
+    w.BeginList(2);
+    for (int i = 0; i < 2; ++i) {
+      w.BeginStruct().Int(list * 10 + i + 1).String(kAppNames[i]);
+      for (int t = 2; t <= 7; ++t) w.String("text " + std::to_string(t));
+      w.Int64(100 + i).Int(i).String("text 8").String("text 9").EndStruct();
+    }
+  }
+  w.EndStruct();
+  return w.bytes();
+}
+
 // The picture's address is the serving server's own.
 std::string DevicePicture(const LoopbackServer& server) {
   return "<r><ImageUrl>" + server.url("/img/phone.png") +
@@ -172,6 +190,7 @@ std::string SampleServices::Answer(const std::string& name, const LoopbackServer
   if (name == "recommend-softs-store") return RecommendSoftsStore();
   if (name == "need-install" || name == "need-install-store")
     return "http://page.invalid/?tab3=true&actname=new&title2=Sample";
+  if (name == "daily" || name == "daily-store") return DailyLists();
   if (name == "app-grade") return R"({"code":0,"msg":"thank you"})";
   if (name == "device-picture-ios" || name == "device-picture-android")
     return DevicePicture(server);

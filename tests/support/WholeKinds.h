@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "catalogue/AppGradeMsg.h"
+#include "catalogue/DailyAndGuessInfoMsg.h"
 #include "catalogue/HotRecommendedMsg.h"
 #include "catalogue/NeedInstallAppMsg.h"
 #include "catalogue/RankSoftsMsg.h"
@@ -201,6 +202,14 @@ inline int AppGrade(const SampleDevice&, int serial, const std::string& base) {
   return serial;
 }
 
+inline int DailyAndGuess(const SampleDevice& d, int, const std::string&) {
+  RequestDailyAndGuessInfoMsg r;
+  r.deviceId = d.id;
+  r.jailbroken = d.jailbroken;
+  r.GetData();
+  return r.taskId;
+}
+
 inline int NeedInstallApp(const SampleDevice& d, int, const std::string&) {
   RequestNeedInstallAppMsg r;
   r.deviceId = d.id;
@@ -287,6 +296,13 @@ inline const std::vector<KindRow>& Kinds() {
          return kinds::Answers<ResponseAppGradeMsg>(
              r, [](const auto& m) { return std::stoi(m.subject.substr(6)); },
              [](const auto& m) { return !m.success; });
+       }},
+      {"daily and guessed applications", kinds::DailyAndGuess,
+       [](const SampleDevice& d) { return d.ios && !d.jailbroken ? "daily-store" : "daily"; },
+       [](const std::vector<WindowRecord>& r) {
+         return kinds::Answers<ResponseDailyAndGuessInfoMsg>(
+             r, [](const auto& m) { return m.taskId; },
+             [](const auto& m) { return m.daily.empty() && m.guess.empty(); });
        }},
       {"must-install page", kinds::NeedInstallApp,
        [](const SampleDevice& d) {
