@@ -79,8 +79,8 @@ long PeakResidentKb() {
 
 void Run(benchmark::State& state, const std::map<std::string, Misbehaviour>& faults) {
   HotRecommendCacheTestPeer::Clear();
+  SampleServices samples;  // outlives the servers that call it
   ModuleHost host;
-  SampleServices samples;
   samples.ServeOn(host.familyA);
   samples.ServeOn(host.familyB);
   ConnectSampleDevices();

@@ -104,8 +104,8 @@ class MixedLoadTest : public ::testing::Test {
     }
   }
 
+  SampleServices samples;  // outlives the servers that call it
   ModuleHost host;
-  SampleServices samples;
 };
 
 TEST_F(MixedLoadTest, EveryRequestGetsExactlyOneAnswer) {

@@ -20,8 +20,8 @@ namespace {
 
 TEST(ReleaseUnderLoadTest, ReleaseWithEveryKindInFlightEndsCleanly) {
   HotRecommendCacheTestPeer::Clear();
+  SampleServices samples;  // outlives the servers that call it
   ModuleHost host;
-  SampleServices samples;
   samples.ServeOn(host.familyA);
   samples.ServeOn(host.familyB);
   samples.SetHold(std::chrono::milliseconds(400));
