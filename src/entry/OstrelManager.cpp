@@ -1,6 +1,7 @@
 #include "entry/OstrelManager.h"
 
 #include "catalogue/GetRankSoftsThread.h"
+#include "content/LoadModuleMenuThread.h"
 #include "core/Launch.h"
 
 OstrelManager::OstrelManager() {
@@ -15,6 +16,25 @@ OstrelManager::~OstrelManager() { DetachAll(); }
 bool OstrelManager::Available() { return true; }
 
 // Launchers, in index order.
+
+bool OstrelManager::Handle(RequestMoudleMenuDataMsg* request) {
+  return Launch::Start(
+      request,
+      {.prefix = "LoadModuleMenuDataThread-", .taskIdTo = &RequestMoudleMenuDataMsg::answerTaskId},
+      [](const std::string& name, int taskId, const RequestMoudleMenuDataMsg& r) {
+        return new LoadModuleMenuThread(name, taskId, L"", r.firstText, r.version, r.language);
+      });
+}
+
+bool OstrelManager::Handle(RequestMoudleTopMenuDataMsg* request) {
+  return Launch::Start(
+      request,
+      {.prefix = "LoadModuleTopMenuThread-",
+       .taskIdTo = &RequestMoudleTopMenuDataMsg::answerTaskId},
+      [](const std::string& name, int taskId, const RequestMoudleTopMenuDataMsg& r) {
+        return new LoadModuleTopMenuThread(name, taskId, L"", r.version);
+      });
+}
 
 bool OstrelManager::Handle(RequestEditerRecommendInfoMsg* request) {
   return Launch::Start(

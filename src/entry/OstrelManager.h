@@ -17,6 +17,7 @@
 #pragma once
 
 #include "catalogue/RankSoftsMsg.h"
+#include "content/ModuleMenuMsg.h"
 #include "core/BaseHandler.h"
 #include "framework/IHandler.h"
 
@@ -33,8 +34,8 @@ class OstrelManager
           //  2  GetData  RequestRecommendSoftMsg
           //  3  GetData  RequestRiskFileMsg
           //  4  GetData  RequestAppUpdateMsg
-          //  5  GetData  RequestMoudleMenuDataMsg
-          //  6  GetData  RequestMoudleTopMenuDataMsg
+          /*  5 */ BaseGetData<RequestMoudleMenuDataMsg>,
+          /*  6 */ BaseGetData<RequestMoudleTopMenuDataMsg>,
           //  7  GetData  Requeset_AppUpdateInfoMsg
           //  8  GetData  Requeset_DevTypeAppUpdateInfoMsg
           //  9  GetData  RequestWebAppSearchMsg
@@ -92,6 +93,8 @@ class OstrelManager
   // Launchers, in index order; each returns true in every case, also for a
   // null request. GetData kinds: bool Handle(T*) override; Send kinds:
   // bool Handle(const T*) override.
+  bool Handle(RequestMoudleMenuDataMsg* request) override;       // 5
+  bool Handle(RequestMoudleTopMenuDataMsg* request) override;    // 6
   bool Handle(RequestEditerRecommendInfoMsg* request) override;  // 42
   bool Handle(RequestGetRankSoftsInfoMsg* request) override;     // 43
 };
