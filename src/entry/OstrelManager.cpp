@@ -2,6 +2,7 @@
 
 #include "catalogue/GetRankSoftsThread.h"
 #include "content/LoadModuleMenuThread.h"
+#include "content/LoadPcSuiteThread.h"
 #include "core/Launch.h"
 
 OstrelManager::OstrelManager() {
@@ -33,6 +34,14 @@ bool OstrelManager::Handle(RequestMoudleTopMenuDataMsg* request) {
        .taskIdTo = &RequestMoudleTopMenuDataMsg::answerTaskId},
       [](const std::string& name, int taskId, const RequestMoudleTopMenuDataMsg& r) {
         return new LoadModuleTopMenuThread(name, taskId, L"", r.version);
+      });
+}
+
+bool OstrelManager::Handle(const RequestPcSuiteDataMsg* request) {
+  return Launch::Start(
+      request, {.prefix = "LoadPcSuiteThread-"},
+      [](const std::string& name, int taskId, const RequestPcSuiteDataMsg& r) {
+        return new LoadPcSuiteThread(name, taskId, r.dataUrl, r.versionUrl, r.cuid);
       });
 }
 

@@ -18,6 +18,7 @@
 
 #include "catalogue/RankSoftsMsg.h"
 #include "content/ModuleMenuMsg.h"
+#include "content/PcSuiteDataMsg.h"
 #include "core/BaseHandler.h"
 #include "framework/IHandler.h"
 
@@ -53,7 +54,7 @@ class OstrelManager
           // 21  GetData  RequestDownloadAppsync
           // 22  GetData  RequestGetAppDownloadInfoMsg
           // 23  GetData  RequestNeedInstallAppMsg
-          // 24  Send     RequestPcSuiteDataMsg
+          /* 24 */ BaseHandler<RequestPcSuiteDataMsg>,
           // 25  Send     RequestUSBTutorialMsg
           // 26  GetData  RequestGuidInfo
           // 27  GetData  RequestGetGuidDeaultUrl
@@ -95,6 +96,7 @@ class OstrelManager
   // bool Handle(const T*) override.
   bool Handle(RequestMoudleMenuDataMsg* request) override;       // 5
   bool Handle(RequestMoudleTopMenuDataMsg* request) override;    // 6
+  bool Handle(const RequestPcSuiteDataMsg* request) override;    // 24
   bool Handle(RequestEditerRecommendInfoMsg* request) override;  // 42
   bool Handle(RequestGetRankSoftsInfoMsg* request) override;     // 43
 };
