@@ -1,6 +1,7 @@
 #include "entry/OstrelManager.h"
 
 #include "catalogue/GetRankSoftsThread.h"
+#include "content/GetBulletinThread.h"
 #include "content/LoadModuleMenuThread.h"
 #include "content/LoadPcSuiteThread.h"
 #include "core/Launch.h"
@@ -34,6 +35,15 @@ bool OstrelManager::Handle(RequestMoudleTopMenuDataMsg* request) {
        .taskIdTo = &RequestMoudleTopMenuDataMsg::answerTaskId},
       [](const std::string& name, int taskId, const RequestMoudleTopMenuDataMsg& r) {
         return new LoadModuleTopMenuThread(name, taskId, L"", r.version);
+      });
+}
+
+bool OstrelManager::Handle(const RequestBulletinInfoMsg* request) {
+  return Launch::Start(
+      request,
+      {.prefix = "", .nameBy = Launch::NameBy::None, .taskIdFrom = Launch::TaskIdFrom::None},
+      [](const std::string&, int, const RequestBulletinInfoMsg& r) {
+        return new GetBulletinThread(r);
       });
 }
 

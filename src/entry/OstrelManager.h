@@ -17,6 +17,7 @@
 #pragma once
 
 #include "catalogue/RankSoftsMsg.h"
+#include "content/BulletinMsg.h"
 #include "content/ModuleMenuMsg.h"
 #include "content/PcSuiteDataMsg.h"
 #include "core/BaseHandler.h"
@@ -44,7 +45,7 @@ class OstrelManager
           // 11  Send     RequestIsShowQuestionHoverMsg
           // 12  Send     RequestQuestionResultMsg
           // 13  Send     RequestDeviceSellInfoMsg
-          // 14  Send     RequestBulletinInfoMsg
+          /* 14 */ BaseHandler<RequestBulletinInfoMsg>,
           // 15  GetData  RequestQPKWhiteListMsg
           // 16  Send     RequestMusicDecMsg
           // 17  GetData  RequestSkipUrlMsg
@@ -96,6 +97,7 @@ class OstrelManager
   // bool Handle(const T*) override.
   bool Handle(RequestMoudleMenuDataMsg* request) override;       // 5
   bool Handle(RequestMoudleTopMenuDataMsg* request) override;    // 6
+  bool Handle(const RequestBulletinInfoMsg* request) override;   // 14
   bool Handle(const RequestPcSuiteDataMsg* request) override;    // 24
   bool Handle(RequestEditerRecommendInfoMsg* request) override;  // 42
   bool Handle(RequestGetRankSoftsInfoMsg* request) override;     // 43
