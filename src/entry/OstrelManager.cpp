@@ -2,6 +2,7 @@
 
 #include "catalogue/GetRankSoftsThread.h"
 #include "content/GetBulletinThread.h"
+#include "content/GetPCSuiteSkinThread.h"
 #include "content/LoadModuleMenuThread.h"
 #include "content/LoadPcSuiteThread.h"
 #include "core/Launch.h"
@@ -52,6 +53,17 @@ bool OstrelManager::Handle(const RequestPcSuiteDataMsg* request) {
       request, {.prefix = "LoadPcSuiteThread-"},
       [](const std::string& name, int taskId, const RequestPcSuiteDataMsg& r) {
         return new LoadPcSuiteThread(name, taskId, r.dataUrl, r.versionUrl, r.cuid);
+      });
+}
+
+bool OstrelManager::Handle(RequestGetPCSuiteSkin* request) {
+  return Launch::Start(
+      request,
+      {.prefix = "GetPCSuiteSkinThread-",
+       .taskIdTo = &RequestGetPCSuiteSkin::taskId,
+       .writeTaskId = Launch::WriteTaskId::BeforeRun},
+      [](const std::string& name, int, const RequestGetPCSuiteSkin& r) {
+        return new GetPCSuiteSkinThread(name, r.version, r.pageIndex, r.pageSize);
       });
 }
 

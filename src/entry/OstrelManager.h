@@ -19,6 +19,7 @@
 #include "catalogue/RankSoftsMsg.h"
 #include "content/BulletinMsg.h"
 #include "content/ModuleMenuMsg.h"
+#include "content/PCSuiteSkinMsg.h"
 #include "content/PcSuiteDataMsg.h"
 #include "core/BaseHandler.h"
 #include "framework/IHandler.h"
@@ -59,7 +60,7 @@ class OstrelManager
           // 25  Send     RequestUSBTutorialMsg
           // 26  GetData  RequestGuidInfo
           // 27  GetData  RequestGetGuidDeaultUrl
-          // 28  GetData  RequestGetPCSuiteSkin
+          /* 28 */ BaseGetData<RequestGetPCSuiteSkin>,
           // 29  GetData  RequestRecommendSoftsMsg
           // 30  Send     RequestGetDebugURL
           // 31  Send     RequestConnectModelTutorialMsg
@@ -99,6 +100,7 @@ class OstrelManager
   bool Handle(RequestMoudleTopMenuDataMsg* request) override;    // 6
   bool Handle(const RequestBulletinInfoMsg* request) override;   // 14
   bool Handle(const RequestPcSuiteDataMsg* request) override;    // 24
+  bool Handle(RequestGetPCSuiteSkin* request) override;          // 28
   bool Handle(RequestEditerRecommendInfoMsg* request) override;  // 42
   bool Handle(RequestGetRankSoftsInfoMsg* request) override;     // 43
 };
