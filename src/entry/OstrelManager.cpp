@@ -2,10 +2,13 @@
 
 #include "catalogue/GetRankSoftsThread.h"
 #include "content/GetBulletinThread.h"
+#include "content/GetIsShowQuestionHoverThread.h"
 #include "content/GetPCSuiteSkinThread.h"
 #include "content/LoadModuleMenuThread.h"
 #include "content/LoadPcSuiteThread.h"
+#include "content/SubmitQuestionResultThread.h"
 #include "core/Launch.h"
+#include "framework/LogHelper.h"
 
 OstrelManager::OstrelManager() {
   // The handler bases are attached by now; only then report available.
@@ -36,6 +39,28 @@ bool OstrelManager::Handle(RequestMoudleTopMenuDataMsg* request) {
        .taskIdTo = &RequestMoudleTopMenuDataMsg::answerTaskId},
       [](const std::string& name, int taskId, const RequestMoudleTopMenuDataMsg& r) {
         return new LoadModuleTopMenuThread(name, taskId, L"", r.version);
+      });
+}
+
+bool OstrelManager::Handle(const RequestIsShowQuestionHoverMsg* request) {
+  if (request == nullptr) return true;
+  Launch::Start(request, {.prefix = "GetIsShowQuestionHoverThread-"},
+                [](const std::string& name, int, const RequestIsShowQuestionHoverMsg& r) {
+                  return new GetIsShowQuestionHoverThread(name, r.clientVersion);
+                });
+  LogHelper::GetInstance()->Write(
+      0, L"OstrelManager::Handle( const RequestIsShowQuestionHoverMsg* msg )问卷消息已接收");
+  return true;
+}
+
+bool OstrelManager::Handle(const RequestQuestionResultMsg* request) {
+  return Launch::Start(
+      request, {.prefix = "SubmitQuestionResultThread-"},
+      [](const std::string& name, int, const RequestQuestionResultMsg& r) {
+        auto* worker = new SubmitQuestionResultThread(name);
+        worker->SetParams(r.resourceType, r.resourceId, r.surveyId, r.liked, r.content,
+                          r.platform, r.cuid);
+        return worker;
       });
 }
 

@@ -21,6 +21,7 @@
 #include "content/ModuleMenuMsg.h"
 #include "content/PCSuiteSkinMsg.h"
 #include "content/PcSuiteDataMsg.h"
+#include "content/QuestionMsg.h"
 #include "core/BaseHandler.h"
 #include "framework/IHandler.h"
 
@@ -43,8 +44,8 @@ class OstrelManager
           //  8  GetData  Requeset_DevTypeAppUpdateInfoMsg
           //  9  GetData  RequestWebAppSearchMsg
           // 10  GetData  RequestHotRecommendedMsg
-          // 11  Send     RequestIsShowQuestionHoverMsg
-          // 12  Send     RequestQuestionResultMsg
+          /* 11 */ BaseHandler<RequestIsShowQuestionHoverMsg>,
+          /* 12 */ BaseHandler<RequestQuestionResultMsg>,
           // 13  Send     RequestDeviceSellInfoMsg
           /* 14 */ BaseHandler<RequestBulletinInfoMsg>,
           // 15  GetData  RequestQPKWhiteListMsg
@@ -98,6 +99,8 @@ class OstrelManager
   // bool Handle(const T*) override.
   bool Handle(RequestMoudleMenuDataMsg* request) override;       // 5
   bool Handle(RequestMoudleTopMenuDataMsg* request) override;    // 6
+  bool Handle(const RequestIsShowQuestionHoverMsg* request) override;  // 11
+  bool Handle(const RequestQuestionResultMsg* request) override;       // 12
   bool Handle(const RequestBulletinInfoMsg* request) override;   // 14
   bool Handle(const RequestPcSuiteDataMsg* request) override;    // 24
   bool Handle(RequestGetPCSuiteSkin* request) override;          // 28
