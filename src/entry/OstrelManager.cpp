@@ -2,11 +2,14 @@
 
 #include "catalogue/GetRankSoftsThread.h"
 #include "content/GetBulletinThread.h"
+#include "content/GetContactRecommendedThread.h"
+#include "content/GetDistributorMacThread.h"
 #include "content/GetIsShowQuestionHoverThread.h"
 #include "content/GetPCSuiteSkinThread.h"
 #include "content/LoadModuleMenuThread.h"
 #include "content/LoadPcSuiteThread.h"
 #include "content/SubmitQuestionResultThread.h"
+#include "content/WebAdvertisementReqThread.h"
 #include "core/Launch.h"
 #include "framework/LogHelper.h"
 
@@ -73,6 +76,15 @@ bool OstrelManager::Handle(const RequestBulletinInfoMsg* request) {
       });
 }
 
+bool OstrelManager::Handle(RequestContactRecommendedMsg* request) {
+  return Launch::Start(
+      request,
+      {.prefix = "GetContactRecommendedThread-", .taskIdTo = &RequestContactRecommendedMsg::taskId},
+      [](const std::string& name, int taskId, const RequestContactRecommendedMsg& r) {
+        return new GetContactRecommendedThread(name, taskId, r.deviceId);
+      });
+}
+
 bool OstrelManager::Handle(const RequestPcSuiteDataMsg* request) {
   return Launch::Start(
       request, {.prefix = "LoadPcSuiteThread-"},
@@ -92,6 +104,14 @@ bool OstrelManager::Handle(RequestGetPCSuiteSkin* request) {
       });
 }
 
+bool OstrelManager::Handle(const RequestDistributorMacMsg* request) {
+  // The prefix is the iOS install-permission guide worker's.
+  return Launch::Start(request, {.prefix = "CGetiOSNotAllowInstallGuidInfoThread-"},
+                       [](const std::string& name, int taskId, const RequestDistributorMacMsg&) {
+                         return new GetDistributorMacThread(name, taskId);
+                       });
+}
+
 bool OstrelManager::Handle(RequestEditerRecommendInfoMsg* request) {
   return Launch::Start(
       request,
@@ -108,5 +128,17 @@ bool OstrelManager::Handle(RequestGetRankSoftsInfoMsg* request) {
       {.prefix = "GetRankSoftsThread-", .taskIdTo = &RequestGetRankSoftsInfoMsg::taskId},
       [](const std::string& name, int taskId, const RequestGetRankSoftsInfoMsg& r) {
         return new GetRankSoftsThread(name, taskId, r.deviceId, r.jailbroken);
+      });
+}
+
+bool OstrelManager::Handle(const RequestWebAdvertisementMsg* request) {
+  return Launch::Start(
+      request,
+      {.prefix = "RequestWebAdvertisementThread",
+       .nameBy = Launch::NameBy::Fixed,
+       .taskIdFrom = Launch::TaskIdFrom::None,
+       .whenRunning = Launch::WhenRunning::Skip},
+      [](const std::string&, int, const RequestWebAdvertisementMsg&) {
+        return new WebAdvertisementReqThread();
       });
 }

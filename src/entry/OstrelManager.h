@@ -18,10 +18,13 @@
 
 #include "catalogue/RankSoftsMsg.h"
 #include "content/BulletinMsg.h"
+#include "content/ContactRecommendedMsg.h"
+#include "content/DistributorMacMsg.h"
 #include "content/ModuleMenuMsg.h"
 #include "content/PCSuiteSkinMsg.h"
 #include "content/PcSuiteDataMsg.h"
 #include "content/QuestionMsg.h"
+#include "content/WebAdvertisementMsg.h"
 #include "core/BaseHandler.h"
 #include "framework/IHandler.h"
 
@@ -53,7 +56,7 @@ class OstrelManager
           // 17  GetData  RequestSkipUrlMsg
           // 18  GetData  RequestGetAppUpdateContextMsg
           // 19  GetData  RequestBatchDownloadMsg
-          // 20  GetData  RequestContactRecommendedMsg
+          /* 20 */ BaseGetData<RequestContactRecommendedMsg>,
           // 21  GetData  RequestDownloadAppsync
           // 22  GetData  RequestGetAppDownloadInfoMsg
           // 23  GetData  RequestNeedInstallAppMsg
@@ -69,7 +72,7 @@ class OstrelManager
           // 33  GetData  RequestGetBuiltInSoftListMsg
           // 34  GetData  RequestDailyAndGuessInfoMsg
           // 35  Send     RequestOneKeyCleanRecommendMsg
-          // 36  Send     RequestDistributorMacMsg
+          /* 36 */ BaseHandler<RequestDistributorMacMsg>,
           // 37  GetData  ReuqestiOSAllowInstallMsg
           // 38  Send     RequestGetChannelDownloadMsg
           // 39  Send     RequestLoadWebImageMsg
@@ -80,7 +83,7 @@ class OstrelManager
           // 44  GetData  RequestPhoneSupportLinkUrlInfoMsg
           // 45  GetData  RequestLoadPhoneSupportImageMsg
           // 46  Send     ResponseDeviceBaseInfoMsg
-          // 47  Send     RequestWebAdvertisementMsg
+          /* 47 */ BaseHandler<RequestWebAdvertisementMsg>,
           // A built kind becomes a line at its number, e.g.
           //   /* 44 */ BaseGetData<RequestPhoneSupportLinkUrlInfoMsg>,
           HandlerListEnd>,
@@ -102,10 +105,13 @@ class OstrelManager
   bool Handle(const RequestIsShowQuestionHoverMsg* request) override;  // 11
   bool Handle(const RequestQuestionResultMsg* request) override;       // 12
   bool Handle(const RequestBulletinInfoMsg* request) override;   // 14
+  bool Handle(RequestContactRecommendedMsg* request) override;   // 20
   bool Handle(const RequestPcSuiteDataMsg* request) override;    // 24
   bool Handle(RequestGetPCSuiteSkin* request) override;          // 28
+  bool Handle(const RequestDistributorMacMsg* request) override;  // 36
   bool Handle(RequestEditerRecommendInfoMsg* request) override;  // 42
   bool Handle(RequestGetRankSoftsInfoMsg* request) override;     // 43
+  bool Handle(const RequestWebAdvertisementMsg* request) override;  // 47
 };
 
 #pragma GCC diagnostic pop
