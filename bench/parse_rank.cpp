@@ -4,6 +4,7 @@
 // the same bytes; "x_copy" is parse time over copy time.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -49,12 +50,17 @@ std::vector<RankSoftGroup> Parse(const std::string& a) {
 }
 
 // Each iteration copies the answer, then parses it; the parse alone is the
-// iteration's time, and "x_copy" compares the two under the same conditions.
+// iteration's time, and "x_copy" compares the two under the same conditions:
+// the fastest parse over the fastest copy, so that a busy machine (which
+// only ever adds time) disturbs the ratio least. "x_copy_mean" is the same
+// over the totals.
 void BM_ParseRank(benchmark::State& state) {
   const std::string& a = Answer();
   std::vector<char> dst(a.size());
   double parseTotal = 0;
   double copyTotal = 0;
+  double parseMin = 1e9;
+  double copyMin = 1e9;
   size_t items = 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
@@ -70,14 +76,18 @@ void BM_ParseRank(benchmark::State& state) {
     }  // freeing the records counts as part of the parse
     const auto t2 = std::chrono::steady_clock::now();
     const double parse = std::chrono::duration<double>(t2 - t1).count();
-    copyTotal += std::chrono::duration<double>(t1 - t0).count();
+    const double copy = std::chrono::duration<double>(t1 - t0).count();
+    copyTotal += copy;
     parseTotal += parse;
+    parseMin = std::min(parseMin, parse);
+    copyMin = std::min(copyMin, copy);
     state.SetIterationTime(parse);
   }
   if (items != static_cast<size_t>(kItems)) state.SkipWithError("wrong item count");
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(a.size()));
   state.counters["answer_MB"] = static_cast<double>(a.size()) / 1e6;
-  state.counters["x_copy"] = parseTotal / copyTotal;
+  state.counters["x_copy"] = parseMin / copyMin;
+  state.counters["x_copy_mean"] = parseTotal / copyTotal;
 }
 BENCHMARK(BM_ParseRank)->UseManualTime()->Unit(benchmark::kMillisecond);
 

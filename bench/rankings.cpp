@@ -1,13 +1,18 @@
 // One rankings request from the host's GetData to the answer in its main
 // window, against a loopback service, next to a bare libcurl GET of the same
-// URL followed by the same parse. "x_bare" is module time over bare time.
+// URL followed by the same parse. "x_bare" is module time over bare time:
+// the fastest repetition of each over the other (a busy machine only adds
+// time), and the medians beside it. Run with --benchmark_repetitions=N
+// (default here 5).
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "catalogue/GetRankSofts.h"
@@ -101,9 +106,51 @@ void BM_W3CHttpOnly(benchmark::State& state) {
   }
 }
 
+// The transport and the parse on a thread of their own, started and joined
+// per request as the module's workers are: the floor the module's design
+// sets, without the message center, the thread manager or the window.
+void BM_W3CHttpAndParseOnNewThread(benchmark::State& state) {
+  Fixture f(static_cast<int>(state.range(0)));
+  const std::string url = f.host.familyA.url(kPath);
+  for (auto _ : state) {
+    std::thread worker([&] {
+      VxNetResponse::W3CHttp http(true);
+      const std::string bytes = http.Get(url, kQuery + 1);
+      VxNetResponse::CNetStreamExport reader;
+      std::vector<RankSoftGroup> groups;
+      if (reader.Load(bytes.data(), bytes.size())) ParseRankSoftGroups(reader, groups);
+      benchmark::DoNotOptimize(groups);
+    });
+    worker.join();
+  }
+}
+
+// The heap copy of a filled answer that SendTo hands the window, and its
+// freeing: a share of the module's time the bare road does not have.
+void BM_AnswerHeapCopy(benchmark::State& state) {
+  const std::string bytes = Answer(static_cast<int>(state.range(0)));
+  VxNetResponse::CNetStreamExport reader;
+  std::vector<RankSoftGroup> groups;
+  if (!reader.Load(bytes.data(), bytes.size()) || !ParseRankSoftGroups(reader, groups)) {
+    state.SkipWithError("no records");
+    return;
+  }
+  ResponseGetRankSoftsInfoMsg answer;
+  for (RankSoftGroup& g : groups) {
+    for (RankSoftItem& item : g.items) answer.softs.push_back(std::move(item));
+  }
+  for (auto _ : state) {
+    auto* copy = new ResponseGetRankSoftsInfoMsg(answer);
+    benchmark::DoNotOptimize(copy);
+    delete copy;
+  }
+}
+
 BENCHMARK(BM_ModuleRequest)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_BareCurlAndParse)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_W3CHttpOnly)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_W3CHttpAndParseOnNewThread)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_AnswerHeapCopy)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // Prints module time over bare time for each size after the runs.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -111,31 +158,51 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs) {
-      const std::string name = r.benchmark_name();
+      const std::string name = r.run_name.function_name;
+      const std::string arg = r.run_name.args;
       const double t = r.GetAdjustedRealTime();
-      const std::string arg = name.substr(name.find('/') + 1);
-      if (name.rfind("BM_ModuleRequest", 0) == 0) module_[arg] = t;
-      if (name.rfind("BM_BareCurlAndParse", 0) == 0) bare_[arg] = t;
+      std::map<std::string, Times>* side = name == "BM_ModuleRequest"      ? &module_
+                                           : name == "BM_BareCurlAndParse" ? &bare_
+                                                                           : nullptr;
+      if (side == nullptr) continue;
+      Times& times = (*side)[arg];
+      if (r.run_type == Run::RT_Iteration) {
+        times.fastest = times.fastest > 0 ? std::min(times.fastest, t) : t;
+      } else if (r.aggregate_name == "median") {
+        times.median = t;
+      }
     }
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
     for (const auto& [arg, t] : module_) {
       auto it = bare_.find(arg);
-      if (it != bare_.end() && it->second > 0) {
-        std::printf("x_bare items=%s: %.2f\n", arg.c_str(), t / it->second);
-      }
+      if (it == bare_.end() || it->second.fastest <= 0) continue;
+      std::printf("x_bare items=%s: %.2f (fastest), %.2f (medians)\n", arg.c_str(),
+                  t.fastest / it->second.fastest,
+                  it->second.median > 0 ? t.median / it->second.median : 0.0);
     }
   }
 
  private:
-  std::map<std::string, double> module_, bare_;
+  struct Times {
+    double fastest = 0;
+    double median = 0;
+  };
+  std::map<std::string, Times> module_, bare_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  // Five repetitions unless the command line asks otherwise.
+  std::vector<char*> args(argv, argv + argc);
+  std::string reps = "--benchmark_repetitions=5";
+  bool given = false;
+  for (int i = 1; i < argc; ++i) given = given || std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0;
+  if (!given) args.push_back(reps.data());
+  int n = static_cast<int>(args.size());
+  benchmark::Initialize(&n, args.data());
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();

@@ -18,6 +18,10 @@ using VxNetResponse::CNetStreamExport;
 
 void CheckBounds(const CNetStreamExport& r) {
   Require(r.Position() >= 0 && r.Position() <= r.Size());
+  // The two work bounds hold whatever the bytes say.
+  Require(r.StructuresBegun() <= r.Size() / CNetStreamExport::kStructuresPerByteDivisor);
+  Require(r.BytesCopied() <=
+          CNetStreamExport::kCopyPerByte * r.Size() + CNetStreamExport::kCopySlack);
 }
 
 // Each step reads one opcode byte and does what it says.
@@ -29,7 +33,7 @@ void ParseDriven(CNetStreamExport& r, int depth) {
     switch (op % 9) {
       case 0: {
         // A read moves by 4 or not at all (at the end of the data, or once
-        // the read budget is spent), and then yields 0.
+        // one of the reader's two bounds is met), and then yields 0.
         const int32_t v = r.ReadInt();
         const bool moved = r.Position() == at + 4;
         Require(moved || (r.Position() == at && v == 0));

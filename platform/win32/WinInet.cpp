@@ -261,6 +261,20 @@ bool CookieTextOk(const std::wstring& s) {
   return true;
 }
 
+// The stored cookies for a URL, in the order they were first set, as one
+// "name=value; ..." text (empty when none matches).
+std::wstring CookieTextFor(const CookieUrl& u, const std::wstring& name) {
+  MutexLock lock(g_cookieMutex);
+  std::wstring text;
+  for (const auto& c : g_cookies) {
+    if (c.host != u.host || !CookiePathMatches(c.path, u.path) || (c.secure && !u.secure)) continue;
+    if (!name.empty() && c.name != name) continue;
+    if (!text.empty()) text += L"; ";
+    text += c.name + L"=" + c.value;
+  }
+  return text;
+}
+
 std::wstring TrimW(const std::wstring& s) {
   size_t b = s.find_first_not_of(L" \t");
   if (b == std::wstring::npos) return {};
@@ -621,19 +635,6 @@ Registry& Handles() {
   return registry;
 }
 
-// One Netscape cookie-file line per stored cookie: host only (no
-// subdomains), session cookie.
-std::vector<std::string> CookieLines() {
-  MutexLock lock(g_cookieMutex);
-  std::vector<std::string> lines;
-  for (const auto& c : g_cookies) {
-    lines.push_back(Narrow(c.host) + "\tFALSE\t" + Narrow(c.path) + "\t" +
-                    (c.secure ? "TRUE" : "FALSE") + "\t0\t" + Narrow(c.name) + "\t" +
-                    Narrow(c.value));
-  }
-  return lines;
-}
-
 // Builds and sends one exchange for the request.
 BOOL Send(Request& r, std::string body, const Headers& extra) REQUIRES(r.mutex) {
   r.transfer.reset();
@@ -660,7 +661,7 @@ BOOL Send(Request& r, std::string body, const Headers& extra) REQUIRES(r.mutex) 
   t->SetFollowing((get || head) && !hasBody && !(r.record.flags & INTERNET_FLAG_NO_AUTO_REDIRECT));
   t->SetReceiveTimeoutMs(PositiveSetting(L"WinInet.ReceiveTimeoutMs", kDefaultReceiveTimeoutMs));
 
-  // Every header the request carries is ours; curl adds only Host (and Cookie).
+  // Every header the request carries is ours; curl adds only Host.
   Headers all = r.headers;
   for (const auto& h : extra) all.push_back(h);
   all.erase(std::remove_if(all.begin(), all.end(),
@@ -674,6 +675,18 @@ BOOL Send(Request& r, std::string body, const Headers& extra) REQUIRES(r.mutex) 
   if (!HasHeader(all, "Accept")) ok = ok && t->AddHeader("Accept:");
   if (!HasHeader(all, "Content-Type")) ok = ok && t->AddHeader("Content-Type:");
   ok = ok && t->AddHeader("Expect:");
+  // The cookies go out in the order they were set, which a sorting cookie
+  // engine would not keep. curl drops a header of ours named Cookie when a
+  // redirect leaves the host, port or scheme.
+  CookieUrl cookieUrl;
+  cookieUrl.secure = secure;
+  cookieUrl.host = LowerAscii(ostrel_platform::AnsiToWide(conn.host));
+  cookieUrl.path = ostrel_platform::AnsiToWide(r.object.substr(0, r.object.find_first_of("?#")));
+  if (cookieUrl.path.empty() || cookieUrl.path[0] != L'/') cookieUrl.path.insert(0, L"/");
+  if (!HasHeader(all, "Cookie")) {
+    const std::wstring cookies = CookieTextFor(cookieUrl, std::wstring());
+    if (!cookies.empty()) ok = ok && t->AddHeader("Cookie: " + Narrow(cookies));
+  }
   if (!ok) return Fail(ERROR_NOT_ENOUGH_MEMORY);
 
   t->SetBody(std::move(body));
@@ -723,10 +736,6 @@ BOOL Send(Request& r, std::string body, const Headers& extra) REQUIRES(r.mutex) 
     curl_easy_setopt(e, CURLOPT_PASSWORD, conn.password.c_str());
     curl_easy_setopt(e, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_ANY));
   }
-  for (const std::string& line : CookieLines()) {
-    curl_easy_setopt(e, CURLOPT_COOKIELIST, line.c_str());
-  }
-
   if (!t->Start()) return Fail(ERROR_INTERNET_INTERNAL_ERROR);
   Transfer& tr = *t;
   r.transfer = std::move(t);
@@ -1063,16 +1072,7 @@ BOOL InternetGetCookieW(LPCWSTR url, LPCWSTR cookieName, LPWSTR cookieData, LPDW
   CookieUrl u;
   if (!ParseCookieUrl(url, &u)) return Fail(ERROR_INTERNET_INVALID_URL);
   std::wstring name = cookieName ? TrimW(cookieName) : std::wstring();
-  std::wstring text;
-  {
-    MutexLock lock(g_cookieMutex);
-    for (const auto& c : g_cookies) {
-      if (c.host != u.host || !CookiePathMatches(c.path, u.path) || (c.secure && !u.secure)) continue;
-      if (!name.empty() && c.name != name) continue;
-      if (!text.empty()) text += L"; ";
-      text += c.name + L"=" + c.value;
-    }
-  }
+  const std::wstring text = CookieTextFor(u, name);
   if (text.empty()) return Fail(ERROR_NO_MORE_ITEMS);
   const DWORD needed = static_cast<DWORD>(text.size() + 1);
   if (!cookieData || *size < needed) {

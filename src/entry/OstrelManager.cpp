@@ -1,6 +1,7 @@
 #include "entry/OstrelManager.h"
 
 #include "catalogue/GetRankSoftsThread.h"
+#include "catalogue/LoadRecommandSoftThread.h"
 #include "content/GetBulletinThread.h"
 #include "content/GetContactRecommendedThread.h"
 #include "content/GetDistributorMacThread.h"
@@ -12,6 +13,8 @@
 #include "content/WebAdvertisementReqThread.h"
 #include "core/Launch.h"
 #include "framework/LogHelper.h"
+#include "install/GetLocalAppUpdateInfoThread.h"
+#include "install/LoadDeviceAppUpdateThread.h"
 
 OstrelManager::OstrelManager() {
   // The handler bases are attached by now; only then report available.
@@ -26,7 +29,36 @@ bool OstrelManager::Available() { return true; }
 
 // Launchers, in index order.
 
-bool OstrelManager::Handle(RequestMoudleMenuDataMsg* request) {
+bool OstrelManager::Handle(RequestRecommendSoftMsg* request) {  // 2
+  return Launch::Start(
+      request,
+      {.prefix = "LoadRecommendSoftThread-",
+       .nameBy = &RequestRecommendSoftMsg::identifier,
+       .taskIdTo = &RequestRecommendSoftMsg::answerTaskId,
+       .whenRunning = Launch::WhenRunning::Skip},
+      [](const std::string& name, int taskId, const RequestRecommendSoftMsg& r) {
+        return new LoadRecommandSoftThread(name, taskId, r.deviceId, r.basePath, r.url,
+                                           r.identifier, r.language, r.projectId);
+      });
+}
+
+bool OstrelManager::Handle(RequestAppUpdateMsg* request) {  // 4
+  return Launch::Start(
+      request,
+      {.prefix = "LoadDeviceAppUpdateThread-",
+       .nameBy = &RequestAppUpdateMsg::deviceId,
+       .taskIdFrom = &RequestAppUpdateMsg::requestId,
+       .taskIdTo = &RequestAppUpdateMsg::answerTaskId,
+       .whenRunning = Launch::WhenRunning::Replace},
+      [](const std::string& name, int taskId, const RequestAppUpdateMsg& r) {
+        auto* worker = new LoadDeviceAppUpdateThread(name, taskId, r.deviceId, r.extraText,
+                                                     r.language, r.projectId);
+        worker->SetApps(r.apps);
+        return worker;
+      });
+}
+
+bool OstrelManager::Handle(RequestMoudleMenuDataMsg* request) {  // 5
   return Launch::Start(
       request,
       {.prefix = "LoadModuleMenuDataThread-", .taskIdTo = &RequestMoudleMenuDataMsg::answerTaskId},
@@ -35,7 +67,7 @@ bool OstrelManager::Handle(RequestMoudleMenuDataMsg* request) {
       });
 }
 
-bool OstrelManager::Handle(RequestMoudleTopMenuDataMsg* request) {
+bool OstrelManager::Handle(RequestMoudleTopMenuDataMsg* request) {  // 6
   return Launch::Start(
       request,
       {.prefix = "LoadModuleTopMenuThread-",
@@ -45,7 +77,31 @@ bool OstrelManager::Handle(RequestMoudleTopMenuDataMsg* request) {
       });
 }
 
-bool OstrelManager::Handle(const RequestIsShowQuestionHoverMsg* request) {
+// The command and the id it names live in the second base.
+bool OstrelManager::Handle(Requeset_AppUpdateInfoMsg* request) {  // 7
+  using T = Requeset_AppUpdateInfoMsg;
+  return Launch::Start(
+      request,
+      {.prefix = "GetLocalAppUpdateInfoThread-",
+       .taskIdTo = &BaseMessage<T>::taskId,
+       .cancel = {static_cast<int T::*>(&LocalAppMsgBase::command),
+                  static_cast<int T::*>(&LocalAppMsgBase::taskId)}},
+      [](const std::string& name, int taskId, const T& r) {
+        return new GetLocalAppUpdateInfoThread(name, taskId, r);
+      });
+}
+
+bool OstrelManager::Handle(Requeset_DevTypeAppUpdateInfoMsg* request) {  // 8
+  return Launch::Start(
+      request,
+      {.prefix = "GetLocalAppUpdateInfoThread-",
+       .taskIdTo = &BaseMessage<Requeset_DevTypeAppUpdateInfoMsg>::taskId},
+      [](const std::string& name, int taskId, const Requeset_DevTypeAppUpdateInfoMsg& r) {
+        return new GetLocalDevTypeAppUpdateInfoThread(name, taskId, r);
+      });
+}
+
+bool OstrelManager::Handle(const RequestIsShowQuestionHoverMsg* request) {  // 11
   if (request == nullptr) return true;
   Launch::Start(request, {.prefix = "GetIsShowQuestionHoverThread-"},
                 [](const std::string& name, int, const RequestIsShowQuestionHoverMsg& r) {
@@ -56,7 +112,7 @@ bool OstrelManager::Handle(const RequestIsShowQuestionHoverMsg* request) {
   return true;
 }
 
-bool OstrelManager::Handle(const RequestQuestionResultMsg* request) {
+bool OstrelManager::Handle(const RequestQuestionResultMsg* request) {  // 12
   return Launch::Start(
       request, {.prefix = "SubmitQuestionResultThread-"},
       [](const std::string& name, int, const RequestQuestionResultMsg& r) {
@@ -67,7 +123,7 @@ bool OstrelManager::Handle(const RequestQuestionResultMsg* request) {
       });
 }
 
-bool OstrelManager::Handle(const RequestBulletinInfoMsg* request) {
+bool OstrelManager::Handle(const RequestBulletinInfoMsg* request) {  // 14
   return Launch::Start(
       request,
       {.prefix = "", .nameBy = Launch::NameBy::None, .taskIdFrom = Launch::TaskIdFrom::None},
@@ -76,7 +132,7 @@ bool OstrelManager::Handle(const RequestBulletinInfoMsg* request) {
       });
 }
 
-bool OstrelManager::Handle(RequestContactRecommendedMsg* request) {
+bool OstrelManager::Handle(RequestContactRecommendedMsg* request) {  // 20
   return Launch::Start(
       request,
       {.prefix = "GetContactRecommendedThread-", .taskIdTo = &RequestContactRecommendedMsg::taskId},
@@ -85,7 +141,7 @@ bool OstrelManager::Handle(RequestContactRecommendedMsg* request) {
       });
 }
 
-bool OstrelManager::Handle(const RequestPcSuiteDataMsg* request) {
+bool OstrelManager::Handle(const RequestPcSuiteDataMsg* request) {  // 24
   return Launch::Start(
       request, {.prefix = "LoadPcSuiteThread-"},
       [](const std::string& name, int taskId, const RequestPcSuiteDataMsg& r) {
@@ -93,7 +149,7 @@ bool OstrelManager::Handle(const RequestPcSuiteDataMsg* request) {
       });
 }
 
-bool OstrelManager::Handle(RequestGetPCSuiteSkin* request) {
+bool OstrelManager::Handle(RequestGetPCSuiteSkin* request) {  // 28
   return Launch::Start(
       request,
       {.prefix = "GetPCSuiteSkinThread-",
@@ -104,7 +160,7 @@ bool OstrelManager::Handle(RequestGetPCSuiteSkin* request) {
       });
 }
 
-bool OstrelManager::Handle(const RequestDistributorMacMsg* request) {
+bool OstrelManager::Handle(const RequestDistributorMacMsg* request) {  // 36
   // The prefix is the iOS install-permission guide worker's.
   return Launch::Start(request, {.prefix = "CGetiOSNotAllowInstallGuidInfoThread-"},
                        [](const std::string& name, int taskId, const RequestDistributorMacMsg&) {
@@ -131,7 +187,7 @@ bool OstrelManager::Handle(RequestGetRankSoftsInfoMsg* request) {
       });
 }
 
-bool OstrelManager::Handle(const RequestWebAdvertisementMsg* request) {
+bool OstrelManager::Handle(const RequestWebAdvertisementMsg* request) {  // 47
   return Launch::Start(
       request,
       {.prefix = "RequestWebAdvertisementThread",

@@ -17,6 +17,7 @@
 #pragma once
 
 #include "catalogue/RankSoftsMsg.h"
+#include "catalogue/RecommendSoftMsg.h"
 #include "content/BulletinMsg.h"
 #include "content/ContactRecommendedMsg.h"
 #include "content/DistributorMacMsg.h"
@@ -27,6 +28,8 @@
 #include "content/WebAdvertisementMsg.h"
 #include "core/BaseHandler.h"
 #include "framework/IHandler.h"
+#include "install/DeviceAppUpdateMsg.h"
+#include "install/LocalAppUpdateMsg.h"
 
 // Each launcher is one overload of Handle; declaring it hides the other
 // bases' Handle overloads by name, which is intended: the message center
@@ -38,13 +41,13 @@ class OstrelManager
     : public HandlerSet<
           //  #  road     message
           //  1  GetData  RequestDevicePhoneImageMsg
-          //  2  GetData  RequestRecommendSoftMsg
+          /*  2 */ BaseGetData<RequestRecommendSoftMsg>,
           //  3  GetData  RequestRiskFileMsg
-          //  4  GetData  RequestAppUpdateMsg
+          /*  4 */ BaseGetData<RequestAppUpdateMsg>,
           /*  5 */ BaseGetData<RequestMoudleMenuDataMsg>,
           /*  6 */ BaseGetData<RequestMoudleTopMenuDataMsg>,
-          //  7  GetData  Requeset_AppUpdateInfoMsg
-          //  8  GetData  Requeset_DevTypeAppUpdateInfoMsg
+          /*  7 */ BaseGetData<Requeset_AppUpdateInfoMsg>,
+          /*  8 */ BaseGetData<Requeset_DevTypeAppUpdateInfoMsg>,
           //  9  GetData  RequestWebAppSearchMsg
           // 10  GetData  RequestHotRecommendedMsg
           /* 11 */ BaseHandler<RequestIsShowQuestionHoverMsg>,
@@ -100,15 +103,19 @@ class OstrelManager
   // Launchers, in index order; each returns true in every case, also for a
   // null request. GetData kinds: bool Handle(T*) override; Send kinds:
   // bool Handle(const T*) override.
-  bool Handle(RequestMoudleMenuDataMsg* request) override;       // 5
-  bool Handle(RequestMoudleTopMenuDataMsg* request) override;    // 6
+  bool Handle(RequestRecommendSoftMsg* request) override;           // 2
+  bool Handle(RequestAppUpdateMsg* request) override;               // 4
+  bool Handle(RequestMoudleMenuDataMsg* request) override;          // 5
+  bool Handle(RequestMoudleTopMenuDataMsg* request) override;       // 6
+  bool Handle(Requeset_AppUpdateInfoMsg* request) override;         // 7
+  bool Handle(Requeset_DevTypeAppUpdateInfoMsg* request) override;  // 8
   bool Handle(const RequestIsShowQuestionHoverMsg* request) override;  // 11
   bool Handle(const RequestQuestionResultMsg* request) override;       // 12
-  bool Handle(const RequestBulletinInfoMsg* request) override;   // 14
-  bool Handle(RequestContactRecommendedMsg* request) override;   // 20
-  bool Handle(const RequestPcSuiteDataMsg* request) override;    // 24
-  bool Handle(RequestGetPCSuiteSkin* request) override;          // 28
-  bool Handle(const RequestDistributorMacMsg* request) override;  // 36
+  bool Handle(const RequestBulletinInfoMsg* request) override;         // 14
+  bool Handle(RequestContactRecommendedMsg* request) override;         // 20
+  bool Handle(const RequestPcSuiteDataMsg* request) override;          // 24
+  bool Handle(RequestGetPCSuiteSkin* request) override;                // 28
+  bool Handle(const RequestDistributorMacMsg* request) override;       // 36
   bool Handle(RequestEditerRecommendInfoMsg* request) override;  // 42
   bool Handle(RequestGetRankSoftsInfoMsg* request) override;     // 43
   bool Handle(const RequestWebAdvertisementMsg* request) override;  // 47

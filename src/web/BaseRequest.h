@@ -21,7 +21,8 @@ class BaseRequest {
   // Sends the request and hands the answer to Parse. True when the answer's
   // total length matched the bytes received and Parse ran (its own result
   // does not count); false otherwise, with Parse not called. An empty answer
-  // (nothing came) passes and parses as no records.
+  // (nothing came) passes and parses as no records; an answer over the
+  // transport's cap fails (W3CHttp hands back a text Load refuses).
   bool Execute(const std::wstring& cuid);
 
   // Reads the records of one answer. The base reads nothing.

@@ -5,20 +5,17 @@
 
 namespace VxNetResponse {
 
-namespace {
-// A well-formed answer is read once; re-reads after a structure shorter than
-// its parser are a few fields. Past this budget reads act as at the end.
-constexpr int64_t kReadBudgetFactor = 2;
-constexpr int64_t kReadBudgetSlack = 4096;
-}  // namespace
-
 bool CNetStreamExport::Load(const char* data, size_t size) {
   data_ = reinterpret_cast<const unsigned char*>(data);
   // A size past INT32_MAX fails the length check below; clamping it first
   // keeps every bound of the reads in range until then.
   size_ = data_ == nullptr ? 0 : static_cast<int64_t>(std::min<size_t>(size, INT32_MAX + 4ULL));
   position_ = 0;
-  budget_ = kReadBudgetFactor * size_ + kReadBudgetSlack;
+  end_ = size_;
+  structuresBegun_ = 0;
+  structureLimit_ = size_ / kStructuresPerByteDivisor;
+  bytesCopied_ = 0;
+  copyLimit_ = kCopyPerByte * size_ + kCopySlack;
   frames_.clear();
   code_ = 0;
   message_.clear();
@@ -33,6 +30,11 @@ bool CNetStreamExport::Load(const char* data, size_t size) {
 
 bool CNetStreamExport::BeginStruct() {
   if (!Fits(4)) return false;
+  if (structuresBegun_ >= structureLimit_) {
+    Exhaust();
+    return false;
+  }
+  ++structuresBegun_;
   const int64_t start = position_;
   const int32_t length = ReadInt();
   if (length <= 4) return false;

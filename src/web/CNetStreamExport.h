@@ -16,9 +16,16 @@
 // - reads are not fenced by the open structure: a parser that reads more
 //   fields than a structure holds takes the bytes after it, and EndStruct
 //   returns the cursor to the structure's end;
-// - all reads of one answer together take at most twice its size (and a
-//   little more): overlapping structures cannot multiply the work or the
-//   records, and past that budget every read acts as at the end of the data.
+// - a structure ends at its start plus its declared length, whatever the
+//   parser read inside it;
+// - two bounds per answer keep overlapping structures (EndStruct may move
+//   back, so siblings can overlap) from multiplying the work or the records:
+//   at most size / kStructuresPerByteDivisor structures begun (an empty one counts
+//   too), and at most kCopyPerByte x size + kCopySlack bytes copied out by
+//   ReadString. Past either bound every read acts as at the end of the data.
+//   A well-formed answer begins at most size / 4 structures and copies each
+//   byte about once, so it never meets them, even when its records are
+//   shorter than the parser (the extra reads take a few following fields).
 //
 // The reader does not own the bytes: they must outlive it. One thread uses a
 // reader at a time.
@@ -91,17 +98,35 @@ class CNetStreamExport {
   int64_t Size() const { return size_; }
   int64_t Remaining() const { return size_ - position_; }
   size_t Depth() const { return frames_.size(); }
+  // The work done so far, measured as the two bounds count it.
+  int64_t StructuresBegun() const { return structuresBegun_; }
+  int64_t BytesCopied() const { return bytesCopied_; }
+  // True once a bound was met and reads act as at the end of the data.
+  bool Exhausted() const { return end_ < 0; }
+
+  // Structures begun per answer byte: non-overlapping structures have a
+  // 4-byte length field each, so a well-formed answer begins at most a
+  // quarter of its size.
+  static constexpr int64_t kStructuresPerByteDivisor = 2;
+  // Bytes ReadString may copy out per answer byte, plus a fixed slack.
+  static constexpr int64_t kCopyPerByte = 8;
+  static constexpr int64_t kCopySlack = 64 * 1024;
 
  private:
-  // A read fits when the data holds it and the read budget covers it.
-  bool Fits(int64_t n) const { return n >= 0 && n <= size_ - position_ && n <= budget_; }
+  // A read fits when the data holds it (and no bound was met).
+  bool Fits(int64_t n) const { return n >= 0 && n <= end_ - position_; }
   // Takes n bytes (after Fits) and returns where they start.
   const unsigned char* Take(int64_t n) {
     const unsigned char* p = data_ + position_;
     position_ += n;
-    budget_ -= n;
     return p;
   }
+  static int32_t LeInt32(const unsigned char* p) {
+    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                                static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
+  }
+  // A bound was met: from here on every read acts as at the end.
+  void Exhaust() { end_ = -1; }
 
   int32_t code_ = 0;
   std::string message_;
@@ -109,19 +134,19 @@ class CNetStreamExport {
   const unsigned char* data_ = nullptr;
   int64_t position_ = 0;
   int64_t size_ = 0;
-  // Bytes the reads may still take. Since EndStruct may move back, sibling
-  // structures can overlap and the same bytes be read again; the budget
-  // keeps a hostile answer from multiplying the work and the records.
-  int64_t budget_ = 0;
+  // Where reads stop: size_, or -1 once a bound was met.
+  int64_t end_ = 0;
+  int64_t structuresBegun_ = 0;
+  int64_t structureLimit_ = 0;
+  int64_t bytesCopied_ = 0;
+  int64_t copyLimit_ = 0;
 };
 
 // The reads are inline: parsers call them for every field.
 
 inline int32_t CNetStreamExport::ReadInt() {
   if (!Fits(4)) return 0;
-  const unsigned char* p = Take(4);
-  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                              static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
+  return LeInt32(Take(4));
 }
 
 inline int64_t CNetStreamExport::ReadInt64() {
@@ -139,6 +164,11 @@ inline BYTE CNetStreamExport::ReadByte() {
 
 inline std::string CNetStreamExport::ReadString(int32_t n) {
   if (n <= 0 || !Fits(n)) return std::string();
+  if (n > copyLimit_ - bytesCopied_) {
+    Exhaust();
+    return std::string();
+  }
+  bytesCopied_ += n;
   return std::string(reinterpret_cast<const char*>(Take(n)), static_cast<size_t>(n));
 }
 

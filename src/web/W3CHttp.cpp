@@ -1,16 +1,12 @@
 #include "web/W3CHttp.h"
 
+#include <utility>
+
 #include "common/CNetOperation.h"
 #include "web/W3Client.h"
-#include "win32/Settings.h"
+#include "web/W3ReadAll.h"
 
 namespace VxNetResponse {
-namespace {
-
-constexpr long long kDefaultMaxAnswerBytes = 8LL * 1024 * 1024;
-constexpr size_t kPieceBytes = W3Client::kResponseChunk;
-
-}  // namespace
 
 std::string W3CHttp::Get(const std::string& url, const std::string& params) {
   std::string host;
@@ -30,10 +26,8 @@ std::string W3CHttp::Post(const std::string& url, const std::string& data) {
 
 std::string W3CHttp::Fetch(const std::string& host, const std::string& path, int kind,
                            const std::string* body) {
-  long long limit =
-      ostrel_platform::GetSettingInt(L"Net.MaxBinaryAnswerBytes", kDefaultMaxAnswerBytes);
-  if (limit <= 0) limit = kDefaultMaxAnswerBytes;
-  std::string answer;
+  const size_t cap = W3AnswerCapSetting();
+  W3CappedRead read;
   W3Client client;
   if (body == nullptr) {
     client.allowRedirect = allowRedirect;
@@ -41,22 +35,13 @@ std::string W3CHttp::Fetch(const std::string& host, const std::string& path, int
     client.rawPostData = *body;
   }
   try {
-    if (client.Connect(host) && client.Request(path, kind)) {
-      char piece[kPieceBytes] = {};
-      for (;;) {
-        const int n = client.Response(piece);
-        if (n < 1) break;
-        // Past the cap the answer ends as if cut short: its length check
-        // fails, so the request fails rather than parsing as empty.
-        if (static_cast<long long>(answer.size()) + n > limit) break;
-        answer.append(piece, static_cast<size_t>(n));
-      }
-    }
+    if (client.Connect(host) && client.Request(path, kind)) read = W3ReadAllWithCap(client, cap);
   } catch (...) {
     // A failed connect ends with the bytes read so far (none).
   }
   client.Close();
-  return answer;
+  if (read.overCap) return std::string(kRefusedAnswer, sizeof kRefusedAnswer - 1);
+  return std::move(read.bytes);
 }
 
 std::string W3CHttp::IntToString(int value) { return std::to_string(value); }

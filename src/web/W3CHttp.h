@@ -6,8 +6,10 @@
 // request gives an empty answer.
 //
 // An answer longer than the setting "Net.MaxBinaryAnswerBytes" (default
-// 8 MiB; answers are kilobytes) is cut there, as a body cut short would be,
-// so its length check fails and the request with it.
+// 8 MiB; answers are kilobytes) is not read on: Get and Post hand back
+// kRefusedAnswer instead, a text whose total length reads -1, which
+// CNetStreamExport::Load refuses whatever the answer's header said. So
+// Execute returns false and Parse never runs (an empty text would pass).
 #pragma once
 
 #include <string>
@@ -34,6 +36,9 @@ class W3CHttp : public IHttpInterface {
 
   // Applies to GET only.
   bool allowRedirect;
+
+  // The answer of a request whose body passed the cap (4 bytes, -1).
+  static constexpr char kRefusedAnswer[] = "\xff\xff\xff\xff";
 
  private:
   std::string Fetch(const std::string& host, const std::string& path, int kind,

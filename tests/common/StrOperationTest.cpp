@@ -70,7 +70,8 @@ TEST(DesFileCipher, RejectsMalformedInput) {
   std::string enc = CStrOperation::EncryptDes("white list text", key);
   ASSERT_FALSE(enc.empty());
   EXPECT_NE(CStrOperation::EncryptDes("white list text", key), enc);  // fresh IV each time
-  EXPECT_EQ(CStrOperation::DecryptDes(enc, "otherkey"), "");
+  // A wrong key may still end in valid padding; it must never give the text back.
+  EXPECT_NE(CStrOperation::DecryptDes(enc, "otherkey"), "white list text");
   EXPECT_EQ(CStrOperation::DecryptDes(enc.substr(0, enc.size() - 1), key), "");
   EXPECT_EQ(CStrOperation::DecryptDes(enc.substr(0, 8), key), "");
   EXPECT_EQ(CStrOperation::DecryptDes("", key), "");

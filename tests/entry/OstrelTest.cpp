@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "catalogue/RankSoftsMsg.h"
+#include "catalogue/RecommendSoftMsg.h"
 #include "entry/Ostrel.h"
 #include "entry/OstrelManager.h"
+#include "install/DeviceAppUpdateMsg.h"
+#include "install/LocalAppUpdateMsg.h"
 #include "framework/MessageCenter.h"
 #include "framework/Singleton.h"
 #include "framework/ThreadManager.h"
@@ -71,7 +74,11 @@ TEST_F(Entry, InitAttachesOneSetOfHandlersAndReleaseDetachesIt) {
 
 TEST_F(Entry, DispatcherAttachesOneHandlerPerBuiltKind) {
   MessageCenter* center = Singleton::GetMessageCenter();
-  const char* kinds[] = {typeid(RequestEditerRecommendInfoMsg).name(),
+  const char* kinds[] = {typeid(RequestRecommendSoftMsg).name(),
+                         typeid(RequestAppUpdateMsg).name(),
+                         typeid(Requeset_AppUpdateInfoMsg).name(),
+                         typeid(Requeset_DevTypeAppUpdateInfoMsg).name(),
+                         typeid(RequestEditerRecommendInfoMsg).name(),
                          typeid(RequestGetRankSoftsInfoMsg).name()};
   Ostrel::GetInstance()->Init();
   for (const char* kind : kinds) EXPECT_EQ(center->HandlerCount(kind), 1u) << kind;

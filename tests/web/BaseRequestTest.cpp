@@ -13,6 +13,8 @@
 #include "support/NetStreamWriter.h"
 #include "support/ScopedSetting.h"
 #include "web/W3CHttp.h"
+#include "web/W3Client.h"
+#include "web/W3ReadAll.h"
 #include "win32/Settings.h"
 
 namespace {
@@ -249,22 +251,52 @@ TEST_F(LoopbackTest, NoRequestWithoutPathOrWithoutServer) {
   EXPECT_EQ(http.Get("http://" + closedHost + "/protocol/X", "&a=1"), "");
 }
 
+// The cap is a whole number of read pieces, so a cut body would end exactly
+// at it; the longer answer's header names the cap, so a cut copy of it would
+// pass the length check.
 TEST_F(LoopbackTest, AnswerOverTheCapFailsItsRequest) {
-  ostrel_platform::SetSetting(L"Net.MaxBinaryAnswerBytes", L"2000");
-  const std::string big = ItemsAnswer(RecordsForSize(2001));
-  const std::string fits = ItemsAnswer(RecordsForSize(2000));
-  server.Serve("/big", LoopbackServer::Reply::Page(200, big));
-  server.Serve("/fits", LoopbackServer::Reply::Page(200, fits));
-  W3CHttp http;
-  EXPECT_EQ(http.Get(server.url("/big"), ""), big.substr(0, 2000 - 2000 % 1024));
-  EXPECT_EQ(http.Get(server.url("/fits"), ""), fits);
+  constexpr size_t kCap = 4 * 1024;
+  ostrel_platform::SetSetting(L"Net.MaxBinaryAnswerBytes", std::to_wstring(kCap));
+  const std::vector<Rec> recs = RecordsForSize(kCap);
+  const std::string exact = ItemsAnswer(recs);
+  ASSERT_EQ(exact.size(), kCap);
+  struct CapCase {
+    const char* name;
+    std::string body;
+    bool passes;
+  };
+  const CapCase cases[] = {
+      {"exactly the cap", exact, true},
+      {"header names the cap, 100 bytes more follow", exact + std::string(100, 'x'), false},
+      {"header names the cap, one byte more follows", exact + "x", false},
+      {"a piece more than the cap", ItemsAnswer(RecordsForSize(kCap + 1024)), false},
+  };
+  for (const CapCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.Serve("/answer", LoopbackServer::Reply::Page(200, c.body));
+    for (bool post : {false, true}) {
+      SCOPED_TRACE(post ? "POST" : "GET");
+      W3CHttp http;
+      ItemsRequest request(&http, server.url("/answer"), post, "");
+      EXPECT_EQ(request.Execute(L""), c.passes);
+      EXPECT_EQ(request.parses, c.passes ? 1 : 0);
+      if (c.passes) {
+        EXPECT_EQ(request.items, recs);
+      }
+    }
 
-  ItemsRequest over(&http, server.url("/big"), false, "");
-  EXPECT_FALSE(over.Execute(L""));
-  EXPECT_EQ(over.parses, 0);
-  ItemsRequest within(&http, server.url("/fits"), false, "");
-  EXPECT_TRUE(within.Execute(L""));
-  EXPECT_EQ(within.items.size(), 3u);
+    // The helper on its own, as a direct client user calls it.
+    W3Client client;
+    ASSERT_TRUE(client.Connect(server.hostPort()));
+    ASSERT_TRUE(client.Request("/answer", W3Client::RequestGetKind));
+    const W3CappedRead read = W3ReadAllWithCap(client, kCap);
+    client.Close();
+    EXPECT_EQ(read.overCap, !c.passes);
+    if (c.passes) {
+      EXPECT_EQ(read.bytes, c.body);
+    }
+    EXPECT_LE(read.bytes.size(), kCap);
+  }
 }
 
 TEST(W3CHttpText, ParseUrlUrlEncodeIntToString) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/GetRankSofts.h"
 #include "support/NetStreamWriter.h"
 
 namespace {
@@ -296,30 +297,137 @@ TEST(NetStreamReader, HugeListCountOverTinyDataEndsAtOnce) {
   EXPECT_EQ(r.Remaining(), 0);
 }
 
-TEST(NetStreamReader, OverlappingStructuresCannotMultiplyTheReads) {
-  // Each unit is a structure of length 12 whose second field claims a long
-  // list: the parser reads on past the structure, EndStruct moves back, and
-  // the next unit reads the same bytes again. Without a bound the records
-  // grow with the cube of the answer's size.
-  constexpr int kUnits = 700;
+TEST(NetStreamReader, RankingItemsShorterThanTheParserKeepEveryRecord) {
+  // Items carry 6 of the 8 strings the ranking parser reads, with ids as the
+  // services send them (larger than the answer): the two extra reads take
+  // the next item's first fields, and EndStruct moves back.
+  constexpr int kItems = 5000;
   NetStreamWriter w;
-  w.Int(1).BeginStruct().Int(kUnits);
-  for (int i = 0; i < kUnits; ++i) w.Int(12).Int(0).Int(kUnits * 6);
-  w.EndStructWithLength(12 * kUnits + 8);
+  w.Int(1).BeginStruct().BeginList(1).BeginStruct().String("softs").BeginList(kItems);
+  for (int i = 0; i < kItems; ++i) {
+    w.BeginStruct().Int(100000000 + i);
+    for (int t = 1; t <= 6; ++t) w.String("text " + std::to_string(t) + " of " + std::to_string(i));
+    w.EndStruct();
+  }
+  w.EndStruct().EndStruct();
   const std::string a = w.bytes();
+  ASSERT_LT(a.size(), 100000000u);
 
   CNetStreamExport r;
   ASSERT_TRUE(r.Load(a.data(), a.size()));
-  ASSERT_GT(r.ReadInt(), 0);
-  ASSERT_TRUE(r.BeginStruct());
-  int64_t bytesRead = 0;
+  std::vector<RankSoftGroup> groups;
+  ASSERT_TRUE(ParseRankSoftGroups(r, groups));
+  EXPECT_FALSE(r.Exhausted());
+  ASSERT_EQ(groups.size(), 1u);
+  ASSERT_EQ(groups[0].items.size(), static_cast<size_t>(kItems));
+  for (int i = 0; i < kItems; i += 1249) {
+    SCOPED_TRACE(i);
+    const RankSoftItem& item = groups[0].items[static_cast<size_t>(i)];
+    EXPECT_EQ(item.id, 100000000 + i);
+    EXPECT_EQ(item.text1, "text 1 of " + std::to_string(i));
+    EXPECT_EQ(item.text6, "text 6 of " + std::to_string(i));
+  }
+}
+
+// Hostile shapes that re-read the same bytes many times over. Each is built
+// at a growing number of units; the work the reads do (structures begun,
+// bytes copied, items handed to the parser) must grow linearly with the
+// answer's size.
+struct HostileShape {
+  const char* name;
+  std::string (*build)(int units);
+};
+
+// Units of 12 bytes, each a structure whose second field claims a long list:
+// the parser reads on past the structure into the next units, EndStruct
+// moves back, and the next unit reads the same bytes again. Unbounded, the
+// records grow with the cube of the size.
+std::string OverlappingLists(int units) {
+  NetStreamWriter w;
+  w.Int(1).BeginStruct().Int(units);
+  for (int i = 0; i < units; ++i) w.Int(12).Int(0).Int(units * 6);
+  w.EndStructWithLength(12 * units + 8);
+  return w.bytes();
+}
+
+// The same units followed by a tail of empty structures, which every nested
+// list walks again.
+std::string OverlappingListsOverEmptyTail(int units) {
+  NetStreamWriter w;
+  w.Int(1).BeginStruct().Int(units);
+  for (int i = 0; i < units; ++i) w.Int(12).Int(0).Int(INT32_MAX);
+  for (int i = 0; i < 4 * units; ++i) w.EmptyStruct();
+  w.EndStructWithLength(28 * units + 8);
+  return w.bytes();
+}
+
+// 9-byte structures whose string field claims half the answer: each copies
+// from its own start. Unbounded, about size^2 / 36 bytes are copied.
+std::string StringsPastTheirStructure(int units) {
+  const int32_t half = static_cast<int32_t>(9 * units / 2);
+  NetStreamWriter w;
+  w.Int(1).BeginStruct().Int(units);
+  for (int i = 0; i < units; ++i) w.Int(9).Int(half).Byte(0);
+  w.EndStructWithLength(9 * units + 8);
+  return w.bytes();
+}
+
+int64_t WorkOf(const std::string& a) {
+  CNetStreamExport r;
+  EXPECT_TRUE(r.Load(a.data(), a.size()));
+  EXPECT_GT(r.ReadInt(), 0);
+  EXPECT_TRUE(r.BeginStruct());
+  int64_t handed = 0;
+  int64_t copied = 0;
   r.ReadStructList([&](CNetStreamExport& group) {
-    bytesRead += static_cast<int64_t>(group.ReadPrefixedString().size()) + 4;
+    ++handed;
+    copied += static_cast<int64_t>(group.ReadPrefixedString().size());
     group.ReadStructList([&](CNetStreamExport& item) {
-      for (int t = 0; t < 9; ++t) bytesRead += static_cast<int64_t>(item.ReadPrefixedString().size()) + 4;
+      ++handed;
+      for (int t = 0; t < 9; ++t) copied += static_cast<int64_t>(item.ReadPrefixedString().size());
     });
   });
-  EXPECT_LE(bytesRead, 2 * static_cast<int64_t>(a.size()) + 4096);
+  EXPECT_EQ(copied, r.BytesCopied());
+  return handed + r.StructuresBegun() + r.BytesCopied();
+}
+
+TEST(NetStreamReader, HostileShapesCostWorkLinearInTheSize) {
+  const HostileShape shapes[] = {
+      {"overlapping lists", OverlappingLists},
+      {"overlapping lists over an empty tail", OverlappingListsOverEmptyTail},
+      {"strings past their structure", StringsPastTheirStructure},
+  };
+  for (const HostileShape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    // Work per answer byte at 2,000 units, then at 4 and 16 times as many:
+    // linear work keeps it level, while quadratic work would multiply it by
+    // 4 and 16.
+    const std::string small = shape.build(2000);
+    const double base = static_cast<double>(WorkOf(small)) / static_cast<double>(small.size());
+    for (int factor : {4, 16}) {
+      SCOPED_TRACE(factor);
+      const std::string big = shape.build(2000 * factor);
+      const double perByte = static_cast<double>(WorkOf(big)) / static_cast<double>(big.size());
+      EXPECT_LT(perByte, 1.5 * base);
+    }
+  }
+}
+
+TEST(NetStreamReader, PastABoundEveryReadActsAsAtTheEnd) {
+  const std::string a = StringsPastTheirStructure(2000);
+  CNetStreamExport r;
+  ASSERT_TRUE(r.Load(a.data(), a.size()));
+  r.ReadInt();
+  r.BeginStruct();
+  r.ReadStructList([](CNetStreamExport& item) { item.ReadPrefixedString(); });
+  ASSERT_TRUE(r.Exhausted());
+  const int64_t at = r.Position();
+  EXPECT_EQ(r.ReadInt(), 0);
+  EXPECT_EQ(r.ReadByte(), 0);
+  EXPECT_EQ(r.ReadInt64(), 0);
+  EXPECT_EQ(r.ReadString(1), "");
+  EXPECT_FALSE(r.BeginStruct());
+  EXPECT_EQ(r.Position(), at);
 }
 
 }  // namespace

@@ -374,22 +374,37 @@ TEST_F(W3ClientTest, CloseReleasesEveryHandleOnce) {
   EXPECT_EQ(ostrel_platform::WinInetOpenHandleCount(), before);
 }
 
-TEST_F(W3ClientTest, CookiesGoToTheCookieUrl) {
+// The cookies are set in list order, and the peer sees them in that order,
+// whatever their names (a sorting cookie engine puts longer names first).
+TEST_F(W3ClientTest, CookiesGoToTheCookieUrlInListOrder) {
   server_.Serve("/dir/page", LoopbackServer::Reply::Page(200, ""));
   W3Client client;
   ASSERT_TRUE(client.Connect(server_.hostPort()));
-  client.m_cookies = {{"a", "1"}, {"b", "two"}};
+  client.m_cookies = {{"b", "two"}, {"longname", "1"}, {"a", "3"}};
   ASSERT_TRUE(client.Request("/dir/page?x=1", W3Client::RequestGetKind));
   ReadAnswer(client);
   client.Close();
-  const std::string cookie = Only().header("Cookie");
-  EXPECT_TRUE(cookie == "a=1; b=two" || cookie == "b=two; a=1") << cookie;
+  EXPECT_EQ(Only().header("Cookie"), "b=two; longname=1; a=3");
 
   wchar_t buf[64];
   DWORD size = 64;
   const std::wstring url = L"http://127.0.0.1:" + std::to_wstring(server_.port()) + L"/dir/page";
   ASSERT_TRUE(InternetGetCookieW(url.c_str(), nullptr, buf, &size));
-  EXPECT_EQ(std::wstring(buf), L"a=1; b=two");
+  EXPECT_EQ(std::wstring(buf), L"b=two; longname=1; a=3");
+
+  // A redirect to another host (here another port) carries none of them.
+  LoopbackServer other;
+  other.Serve("/landing", LoopbackServer::Reply::Page(200, "landed"));
+  server_.Serve("/dir/away", LoopbackServer::Reply::Redirect(302, other.url("/landing")));
+  W3Client redirected;
+  ASSERT_TRUE(redirected.Connect(server_.hostPort()));
+  redirected.m_cookies = {{"b", "two"}};
+  ASSERT_TRUE(redirected.Request("/dir/away", W3Client::RequestGetKind));
+  EXPECT_EQ(ReadAnswer(redirected), "landed");
+  redirected.Close();
+  const auto landed = other.requests();
+  ASSERT_EQ(landed.size(), 1u);
+  EXPECT_EQ(landed[0].headerCount("Cookie"), 0u);
 }
 
 TEST_F(W3ClientTest, MultipartFormCarriesEveryPart) {

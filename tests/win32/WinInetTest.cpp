@@ -485,9 +485,8 @@ TEST_F(WinInetTest, CookiesAreSentToTheirHostAndPath) {
     ReadAll(r.get(), 64);
     auto req = Only();
     EXPECT_EQ(req.headerCount("Cookie"), 1u);
-    // The order of cookies in the header is the sender's business.
-    std::string got = req.header("Cookie");
-    EXPECT_TRUE(got == cookie || (std::string(cookie) == "a=1; b=2" && got == "b=2; a=1")) << got;
+    // The cookies go out in the order they were set.
+    EXPECT_EQ(req.header("Cookie"), cookie);
   }
 }
 
