@@ -10,6 +10,14 @@
 
 #include "catalogue/RankSoftsMsg.h"
 #include "catalogue/RecommendSoftMsg.h"
+#include "content/BulletinMsg.h"
+#include "content/ContactRecommendedMsg.h"
+#include "content/DistributorMacMsg.h"
+#include "content/ModuleMenuMsg.h"
+#include "content/PCSuiteSkinMsg.h"
+#include "content/PcSuiteDataMsg.h"
+#include "content/QuestionMsg.h"
+#include "content/WebAdvertisementMsg.h"
 #include "entry/Ostrel.h"
 #include "entry/OstrelManager.h"
 #include "install/DeviceAppUpdateMsg.h"
@@ -76,10 +84,20 @@ TEST_F(Entry, DispatcherAttachesOneHandlerPerBuiltKind) {
   MessageCenter* center = Singleton::GetMessageCenter();
   const char* kinds[] = {typeid(RequestRecommendSoftMsg).name(),
                          typeid(RequestAppUpdateMsg).name(),
+                         typeid(RequestMoudleMenuDataMsg).name(),
+                         typeid(RequestMoudleTopMenuDataMsg).name(),
                          typeid(Requeset_AppUpdateInfoMsg).name(),
                          typeid(Requeset_DevTypeAppUpdateInfoMsg).name(),
+                         typeid(RequestIsShowQuestionHoverMsg).name(),
+                         typeid(RequestQuestionResultMsg).name(),
+                         typeid(RequestBulletinInfoMsg).name(),
+                         typeid(RequestContactRecommendedMsg).name(),
+                         typeid(RequestPcSuiteDataMsg).name(),
+                         typeid(RequestGetPCSuiteSkin).name(),
+                         typeid(RequestDistributorMacMsg).name(),
                          typeid(RequestEditerRecommendInfoMsg).name(),
-                         typeid(RequestGetRankSoftsInfoMsg).name()};
+                         typeid(RequestGetRankSoftsInfoMsg).name(),
+                         typeid(RequestWebAdvertisementMsg).name()};
   Ostrel::GetInstance()->Init();
   for (const char* kind : kinds) EXPECT_EQ(center->HandlerCount(kind), 1u) << kind;
   EXPECT_EQ(DispatcherHandlers(), std::size(kinds));
