@@ -64,28 +64,27 @@ int GetBulletinThread::Action() {
 
         ResponseBulletinInfoMsg answer;
         answer.deviceId = request_.deviceId;
-        JsonDoc doc;
-        if (raw.empty() || !doc.Parse(raw)) {
+        const BulletinList list = ParseBulletinList(raw);
+        if (list.shape == BulletinList::Shape::Unreadable) {
           // The host keeps track of the folder it has.
           answer.version = request_.heldVersion;
           answer.PostTo(Singleton::_hWnd.load());
           return 0;
         }
-        const cJSON* version = doc.Member("Version");
-        if (version == nullptr) return 0;
-        answer.version = GetJsonInt(doc.Root(), "Version");
-        const cJSON* data = doc.Member("data");
-        if (data == nullptr) return 0;
-
+        if (list.shape == BulletinList::Shape::Incomplete) return 0;
+        answer.version = list.version;
         // An empty folder would put version folders under the working folder.
-        if (cJSON_GetArraySize(data) > 0 && !request_.folder.empty()) {
+        if (list.hasElements && !request_.folder.empty()) {
           bool answered = true;
           try {
-            answered = StoreVersion(raw, data, answer);
+            answer.hasItems = true;
+            answered = StoreVersion(raw, list);
           } catch (...) {
             answer.hasItems = false;
           }
           if (!answered) return 0;
+        } else if (list.missingId) {
+          return 0;
         }
         answer.digest = CCodeOperation::s2ws(CStrOperation::GetMD5(raw));
         answer.noticesEnabled = BulletinUI::IsShowQuestion();
@@ -95,32 +94,52 @@ int GetBulletinThread::Action() {
       [] {});
 }
 
-bool GetBulletinThread::StoreVersion(const std::string& raw, const cJSON* data,
-                                     ResponseBulletinInfoMsg& answer) {
+BulletinList ParseBulletinList(const std::string& raw) {
+  BulletinList list;
+  JsonDoc doc;
+  if (raw.empty() || !doc.Parse(raw)) return list;
+  list.shape = BulletinList::Shape::Incomplete;
+  if (doc.Member("Version") == nullptr) return list;
+  list.version = GetJsonInt(doc.Root(), "Version");
+  const cJSON* data = doc.Member("data");
+  if (data == nullptr) return list;
+  list.shape = BulletinList::Shape::Whole;
+  list.hasElements = data->child != nullptr;
+  static const char* const kKinds[] = {"Icon", "Background", "ButtonImage"};
+  for (const cJSON* element = data->child; element != nullptr; element = element->next) {
+    if (!cJSON_IsObject(element) || cJSON_GetObjectItem(element, "ID") == nullptr) {
+      list.missingId = true;
+      break;
+    }
+    BulletinEntry entry;
+    entry.id = GetJsonInt(element, "ID");
+    for (int k = 0; k < 3; ++k) {
+      const cJSON* picture = cJSON_GetObjectItem(element, kKinds[k]);
+      if (cJSON_IsString(picture) && picture->valuestring != nullptr)
+        entry.pictures[k] = DecodeBulletinPicture(picture->valuestring);
+    }
+    list.entries.push_back(std::move(entry));
+  }
+  return list;
+}
+
+bool GetBulletinThread::StoreVersion(const std::string& raw, const BulletinList& list) {
   ostrel_platform::MutexLock hold(FoldersLock());
-  answer.hasItems = true;
-  const std::wstring folder = VersionFolder(request_.folder, answer.version);
+  const std::wstring folder = VersionFolder(request_.folder, list.version);
   CFileOperation::MakeLocalDir(folder);
   CFileOperation::WriteBinFile(folder + request_.listFileName, raw);
-  const std::pair<const char*, const std::wstring*> kinds[] = {
-      {"Icon", &request_.iconFileName},
-      {"Background", &request_.backgroundFileName},
-      {"ButtonImage", &request_.buttonFileName},
-  };
-  for (const cJSON* element = data->child; element != nullptr; element = element->next) {
-    if (!cJSON_IsObject(element) || cJSON_GetObjectItem(element, "ID") == nullptr) return false;
-    const std::wstring id = CStrOperation::IntToWString(GetJsonInt(element, "ID"));
-    for (const auto& [key, fileName] : kinds) {
-      const cJSON* picture = cJSON_GetObjectItem(element, key);
-      if (!cJSON_IsString(picture) || picture->valuestring == nullptr) continue;
-      const std::optional<std::string> bytes = DecodeBulletinPicture(picture->valuestring);
-      if (!bytes) continue;
-      const std::wstring pictureFolder = folder + id + L"\\";
+  const std::wstring* const names[] = {&request_.iconFileName, &request_.backgroundFileName,
+                                       &request_.buttonFileName};
+  for (const BulletinEntry& entry : list.entries) {
+    const std::wstring pictureFolder = folder + CStrOperation::IntToWString(entry.id) + L"\\";
+    for (int k = 0; k < 3; ++k) {
+      if (!entry.pictures[k]) continue;
       CFileOperation::MakeLocalDir(pictureFolder);
-      CFileOperation::WriteBinFile(pictureFolder + *fileName, *bytes);
+      CFileOperation::WriteBinFile(pictureFolder + *names[k], *entry.pictures[k]);
     }
   }
-  if (request_.heldVersion != answer.version) {
+  if (list.missingId) return false;
+  if (request_.heldVersion != list.version) {
     const std::wstring held = VersionFolder(request_.folder, request_.heldVersion);
     if (CFileOperation::IsDirExist(held)) CFileOperation::DeleteDirectory(held);
   }

@@ -9,10 +9,34 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "common/cJSON.h"
 #include "content/BulletinMsg.h"
 #include "framework/BaseThread.h"
+
+// One entry of the list: its ID and, per picture kind (icon, background,
+// button), the decoded bytes when the member is there and not blank.
+struct BulletinEntry {
+  int id = 0;
+  std::optional<std::string> pictures[3];
+};
+
+// The list answer as the worker reads it.
+struct BulletinList {
+  enum class Shape {
+    Unreadable,  // empty or no JSON: the answer without items
+    Incomplete,  // no "Version" or "data": no answer
+    Whole,
+  };
+  Shape shape = Shape::Unreadable;
+  int version = 0;
+  bool hasElements = false;  // "data" has at least one element
+  // The entries in order, up to (not including) the first without "ID";
+  // missingId tells that one was met (the worker then ends without an answer).
+  std::vector<BulletinEntry> entries;
+  bool missingId = false;
+};
+BulletinList ParseBulletinList(const std::string& raw);
 
 class GetBulletinThread : public BaseThread {
  public:
@@ -25,7 +49,7 @@ class GetBulletinThread : public BaseThread {
  private:
   // The folder step: list file, pictures, the held version's folder
   // removed. False when an entry lacks "ID" (no answer goes out).
-  bool StoreVersion(const std::string& raw, const cJSON* data, ResponseBulletinInfoMsg& answer);
+  bool StoreVersion(const std::string& raw, const BulletinList& list);
 
   RequestBulletinInfoMsg request_;
 };
