@@ -16,6 +16,7 @@
 #include "ActRoutes.h"
 #include "support/ModuleHost.h"
 #include "support/PlainBase64.h"
+#include "support/ScopedSetting.h"
 
 using ostrel_test::LoopbackServer;
 using ostrel_test::ModuleHost;
@@ -131,10 +132,20 @@ TEST_F(BulletinTest, ListsWithoutEntries) {
       {"empty data", "{\"Version\":5,\"data\":[]}", 5, true, true},
       {"empty body", "", 3, false, false},
       {"no JSON", "<html>busy</html>", 3, false, false},
+      {"truncated", "{\"Version\":5,\"data\":[{\"ID\":1", 3, false, false},
+      {"stall", "", 3, false, false},
   };
+  ostrel_test::ScopedSetting stallLimit(L"Net.StallTimeoutMs", L"300");
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].name);
     SetList(cases[i].body);
+    if (std::string(cases[i].name) == "stall") {
+      LoopbackServer::Reply stall = LoopbackServer::Reply::Page(200, std::string(40, ' '));
+      stall.fault = LoopbackServer::Fault::Stall;
+      stall.faultAfter = 4;
+      stall.stallLimit = std::chrono::milliseconds(3000);
+      routes.Set("getannouncement", stall);
+    }
     auto* answer = Ask(3, i);
     ASSERT_NE(answer, nullptr);
     EXPECT_FALSE(answer->hasItems);
