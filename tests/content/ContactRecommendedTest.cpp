@@ -11,6 +11,7 @@
 #include "content/ContactRecommendedMsg.h"
 #include "framework/CConfig.h"
 #include "support/ModuleHost.h"
+#include "support/ScopedSetting.h"
 #include "support/ZipBuilder.h"
 
 using ostrel_test::LoopbackServer;
@@ -23,6 +24,15 @@ namespace {
 constexpr char kPath[] = "/controller.ashx";
 constexpr char kPackagePath[] = "/pkg/contacts.zip";
 const wchar_t kMissing[] = L"<missing>";
+
+// A body that stops after a few bytes and stays silent (bounded).
+LoopbackServer::Reply Stalled(const std::string& body) {
+  LoopbackServer::Reply reply = LoopbackServer::Reply::Page(200, body);
+  reply.fault = LoopbackServer::Fault::Stall;
+  reply.faultAfter = 3;
+  reply.stallLimit = std::chrono::milliseconds(3000);
+  return reply;
+}
 
 class ContactRecommendedTest : public ::testing::Test {
  protected:
@@ -126,6 +136,27 @@ TEST_F(ContactRecommendedTest, VersionTable) {
     EXPECT_FALSE(std::filesystem::exists(CFileOperation::ToNativePath(
         std::wstring(CConfig::GetInstance()->dataDir) + L"escaped.json")));
   }
+}
+
+// A stalled version query counts as no answer; a stalled package as a
+// failed download.
+TEST_F(ContactRecommendedTest, StallsEndWithinTheTimeOut) {
+  ostrel_test::ScopedSetting stallLimit(L"Net.StallTimeoutMs", L"300");
+  SetIni(L"3");
+  CFileOperation::WriteBinFile(DataFile(), std::string("[\"old\"]"));
+  host.familyA.Serve(kPath, Stalled(Answer(4)));
+  auto* answer = Ask(0);
+  ASSERT_NE(answer, nullptr);
+  EXPECT_TRUE(answer->ready);
+  EXPECT_EQ(Downloads(), 0u);
+
+  host.familyA.Serve(kPath, LoopbackServer::Reply::Page(200, Answer(4)));
+  host.familyA.Serve(kPackagePath, Stalled(ZipBytes({{"ContactRecommended.json", "[]"}})));
+  answer = Ask(1);
+  ASSERT_NE(answer, nullptr);
+  EXPECT_FALSE(answer->ready);
+  EXPECT_EQ(Ini(), L"3");
+  EXPECT_EQ(CFileOperation::ReadFile(DataFile()), "[\"old\"]");
 }
 
 TEST_F(ContactRecommendedTest, NewDataIsUnpackedInPlace) {

@@ -70,14 +70,23 @@ TEST_F(DistributorMacTest, AnswerTable) {
       {"wrong total", Marking(1) + "zz", L"1", L""},
       {"structure of length 4", length4.bytes(), L"1", L""},
       {"500 page", "<html>error</html>", L"1", L""},
+      {"stall", "stall", L"1", L""},
   };
+  ScopedSetting receive(L"WinInet.ReceiveTimeoutMs", L"300");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     int error = 0;
     store_->WriteIni(1, {{45, L"1"}}, error);
     std::filesystem::remove(
         CFileOperation::ToNativePath(CConfig::GetInstance()->distributorIniPath));
-    host.familyA.Serve(kPath, LoopbackServer::Reply::Page(200, c.answer));
+    LoopbackServer::Reply reply = LoopbackServer::Reply::Page(200, c.answer);
+    if (c.answer == "stall") {
+      reply = LoopbackServer::Reply::Page(200, Marking(1));
+      reply.fault = LoopbackServer::Fault::Stall;
+      reply.faultAfter = 6;
+      reply.stallLimit = std::chrono::milliseconds(3000);
+    }
+    host.familyA.Serve(kPath, reply);
     host.familyA.clearRequests();
     RequestDistributorMacMsg request;
     request.Send();

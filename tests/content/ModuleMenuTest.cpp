@@ -7,6 +7,7 @@
 
 #include "content/ModuleMenuMsg.h"
 #include "support/ModuleHost.h"
+#include "support/ScopedSetting.h"
 
 using ostrel_test::LoopbackServer;
 using ostrel_test::ModuleHost;
@@ -14,6 +15,15 @@ using ostrel_test::ModuleHost;
 namespace {
 
 constexpr char kPath[] = "/controller.ashx";
+
+// A body that stops after a few bytes and stays silent (bounded).
+LoopbackServer::Reply Stalled(const std::string& body) {
+  LoopbackServer::Reply reply = LoopbackServer::Reply::Page(200, body);
+  reply.fault = LoopbackServer::Fault::Stall;
+  reply.faultAfter = 3;
+  reply.stallLimit = std::chrono::milliseconds(3000);
+  return reply;
+}
 
 class ModuleMenuTest : public ::testing::Test {
  protected:
@@ -79,7 +89,9 @@ TEST_F(ModuleMenuTest, FailedFetchesStillGiveOneAnswer) {
       {"empty", LoopbackServer::Reply::Page(200, ""), L""},
       {"error page", LoopbackServer::Reply::Page(500, "down"), L"down"},
       {"cut short", cut, L""},
+      {"stall", Stalled("menu text"), L""},
   };
+  ostrel_test::ScopedSetting stallLimit(L"Net.StallTimeoutMs", L"300");
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].name);
     host.familyA.Serve(kPath, cases[i].reply);

@@ -19,6 +19,7 @@
 #include "framework/LogHelper.h"
 #include "support/ModuleHost.h"
 #include "support/NetStreamWriter.h"
+#include "support/ScopedSetting.h"
 
 using ostrel_test::ActRoutes;
 using ostrel_test::LoopbackServer;
@@ -149,10 +150,19 @@ TEST_F(QuestionTest, HoverReadsEveryUsableQuestionnaire) {
       {"wrong total", Record(1, kOneQuestion) + "x", 0, true},
       {"truncated", Record(1, kOneQuestion).substr(0, 30), 0, true},
       {"garbage", std::string(80, '\x01'), 0, true},
+      {"stall", "stall", 0, true},
   };
+  ostrel_test::ScopedSetting receive(L"WinInet.ReceiveTimeoutMs", L"300");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    host.familyA.Serve(kBinaryPath, LoopbackServer::Reply::Page(200, c.answer));
+    LoopbackServer::Reply reply = LoopbackServer::Reply::Page(200, c.answer);
+    if (c.answer == "stall") {
+      reply = LoopbackServer::Reply::Page(200, Record(1, kOneQuestion));
+      reply.fault = LoopbackServer::Fault::Stall;
+      reply.faultAfter = 6;
+      reply.stallLimit = std::chrono::milliseconds(3000);
+    }
+    host.familyA.Serve(kBinaryPath, reply);
     auto more = Hover(L"3.2.1.0");
     ASSERT_EQ(more.size(), c.messages);
     if (c.messages > 0) {

@@ -14,6 +14,7 @@
 #include "content/WebAdvertisementReqThread.h"
 #include "framework/CConfig.h"
 #include "support/ModuleHost.h"
+#include "support/ScopedSetting.h"
 #include "support/ZipBuilder.h"
 
 using ostrel_test::LoopbackServer;
@@ -25,6 +26,15 @@ namespace {
 
 constexpr char kPath[] = "/nav/controller.ashx";
 constexpr char kPackagePath[] = "/pkg/webtask.zip";
+
+// A body that stops after a few bytes and stays silent (bounded).
+LoopbackServer::Reply Stalled(const std::string& body) {
+  LoopbackServer::Reply reply = LoopbackServer::Reply::Page(200, body);
+  reply.fault = LoopbackServer::Fault::Stall;
+  reply.faultAfter = 3;
+  reply.stallLimit = std::chrono::milliseconds(3000);
+  return reply;
+}
 
 std::string ConfigIni(const std::string& version, const std::string& index,
                       const std::string& info) {
@@ -101,6 +111,7 @@ TEST_F(WebAdvertisementTest, NothingNewerLeavesTheTree) {
   InstallOld("7");
   const auto before = Tree(NativeRoot());
   for (const char* answer : {"{\"version\":0,\"url\":\"http://x/y.zip\"}", "{\"url\":\"u\"}",
+                             "{\"version\":3,\"url\":5}",
                              "{\"version\":3}", "{\"version\":3,\"url\":\"\"}", "", "<html>"}) {
     SCOPED_TRACE(answer);
     host.familyA.Serve(kPath, LoopbackServer::Reply::Page(200, answer));
@@ -141,6 +152,7 @@ TEST_F(WebAdvertisementTest, NewPackageIsSwappedInAndInfoRewritten) {
 
 // A package that cannot be used leaves the old one whole.
 TEST_F(WebAdvertisementTest, BadPackagesKeepTheOldOne) {
+  ostrel_test::ScopedSetting stallLimit(L"Net.StallTimeoutMs", L"300");
   InstallOld("7");
   const auto before = Tree(NativeRoot());
   struct Case {
@@ -149,6 +161,8 @@ TEST_F(WebAdvertisementTest, BadPackagesKeepTheOldOne) {
   };
   std::vector<Case> cases = {
       {"404", LoopbackServer::Reply::Page(404, "")},
+      {"500", LoopbackServer::Reply::Page(500, "<html>error</html>")},
+      {"stall", Stalled(ZipBytes({{"Config.ini", ConfigIni("8", "", "%")}}))},
       {"no zip", LoopbackServer::Reply::Page(200, "PK? no")},
       {"no Config.ini", LoopbackServer::Reply::Page(200, ZipBytes({{"index.html", "x"}}))},
       {"entry climbing out",
