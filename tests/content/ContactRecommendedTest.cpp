@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/CCodeOperation.h"
 #include "common/CFileOperation.h"
 #include "content/ContactRecommendedMsg.h"
 #include "framework/CConfig.h"
@@ -157,6 +158,19 @@ TEST_F(ContactRecommendedTest, StallsEndWithinTheTimeOut) {
   EXPECT_FALSE(answer->ready);
   EXPECT_EQ(Ini(), L"3");
   EXPECT_EQ(CFileOperation::ReadFile(DataFile()), "[\"old\"]");
+}
+
+// The language is text put in place, never read as a format, and nothing
+// is cut.
+TEST_F(ContactRecommendedTest, LanguageIsNeverAFormat) {
+  const std::wstring language = L"e%s%d%n" + std::wstring(1100, L'x');
+  CConfig::GetInstance()->language = language;
+  host.familyA.Serve(kPath, LoopbackServer::Reply::Page(200, ""));
+  ASSERT_NE(Ask(0), nullptr);
+  auto requests = host.familyA.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].query, "act=getpcsuitefunctionconfig&version=0&name=contactrecommended&lan=" +
+                                   CCodeOperation::UnicodeToUTF_8(language));
 }
 
 TEST_F(ContactRecommendedTest, NewDataIsUnpackedInPlace) {
