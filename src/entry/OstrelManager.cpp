@@ -7,14 +7,27 @@
 #include "content/GetDistributorMacThread.h"
 #include "content/GetIsShowQuestionHoverThread.h"
 #include "content/GetPCSuiteSkinThread.h"
+#include "content/GetPhoneSupportLinkUrlThread.h"
+#include "content/GetTutorialThreads.h"
+#include "content/GuideInfoThreads.h"
+#include "content/ItunesMiniVerReqThread.h"
+#include "content/LoadDevicePhoneImageThread.h"
 #include "content/LoadModuleMenuThread.h"
 #include "content/LoadPcSuiteThread.h"
+#include "content/LoadPhoneSupportImageThread.h"
+#include "content/LoadSellInfoThread.h"
+#include "content/LocalGuidePages.h"
 #include "content/SubmitQuestionResultThread.h"
 #include "content/WebAdvertisementReqThread.h"
 #include "core/Launch.h"
 #include "framework/LogHelper.h"
+#include "install/GetAppDownloadInfoThread.h"
+#include "install/GetAppUpdateContextThread.h"
+#include "install/GetBatchDownloadContextThread.h"
+#include "install/GetChannelDownloadThread.h"
 #include "install/GetLocalAppUpdateInfoThread.h"
 #include "install/LoadDeviceAppUpdateThread.h"
+#include "install/LoadSkipUrlThread.h"
 
 OstrelManager::OstrelManager() {
   // The handler bases are attached by now; only then report available.
@@ -28,6 +41,18 @@ OstrelManager::~OstrelManager() { DetachAll(); }
 bool OstrelManager::Available() { return true; }
 
 // Launchers, in index order.
+
+bool OstrelManager::Handle(RequestDevicePhoneImageMsg* request) {  // 1
+  return Launch::Start(
+      request,
+      {.prefix = "LoadDevicePhoneImageThread-",
+       .nameBy = &RequestDevicePhoneImageMsg::deviceId,
+       .taskIdTo = &RequestDevicePhoneImageMsg::imageTaskId},
+      [](const std::string& name, int taskId, const RequestDevicePhoneImageMsg& r) {
+        return new LoadDevicePhoneImageThread(name, taskId, r.deviceId, r.callerText,
+                                              r.imagePath);
+      });
+}
 
 bool OstrelManager::Handle(RequestRecommendSoftMsg* request) {  // 2
   return Launch::Start(
@@ -123,12 +148,52 @@ bool OstrelManager::Handle(const RequestQuestionResultMsg* request) {  // 12
       });
 }
 
+bool OstrelManager::Handle(const RequestDeviceSellInfoMsg* request) {  // 13
+  return Launch::Start(
+      request,
+      {.prefix = "LoadSellInfoThread-", .deviceRecord = &RequestDeviceSellInfoMsg::deviceId},
+      [](const std::string& name, int taskId, const RequestDeviceSellInfoMsg& r) {
+        auto* worker = new LoadSellInfoThread(name, taskId, r.deviceId);
+        worker->serialNumber = r.serialNumber;
+        return worker;
+      });
+}
+
 bool OstrelManager::Handle(const RequestBulletinInfoMsg* request) {  // 14
   return Launch::Start(
       request,
       {.prefix = "", .nameBy = Launch::NameBy::None, .taskIdFrom = Launch::TaskIdFrom::None},
       [](const std::string&, int, const RequestBulletinInfoMsg& r) {
         return new GetBulletinThread(r);
+      });
+}
+
+bool OstrelManager::Handle(RequestSkipUrlMsg* request) {  // 17
+  return Launch::Start(
+      request, {.prefix = "LoadSkipUrlThread-", .taskIdTo = &RequestSkipUrlMsg::requestTaskId},
+      [](const std::string& name, int taskId, const RequestSkipUrlMsg& r) {
+        return new LoadSkipUrlThread(name, taskId, r);
+      });
+}
+
+bool OstrelManager::Handle(RequestGetAppUpdateContextMsg* request) {  // 18
+  return Launch::Start(
+      request,
+      {.prefix = "GetAppUpdateContextThread-",
+       .taskIdTo = &RequestGetAppUpdateContextMsg::requestTaskId},
+      [](const std::string& name, int taskId, const RequestGetAppUpdateContextMsg& r) {
+        return new GetAppUpdateContextThread(name, taskId, r);
+      });
+}
+
+bool OstrelManager::Handle(RequestBatchDownloadMsg* request) {  // 19
+  return Launch::Start(
+      request,
+      {.prefix = "GetBatchDownloadContextThread-",
+       .taskIdTo = &RequestBatchDownloadMsg::requestTaskId},
+      [](const std::string& name, int taskId, const RequestBatchDownloadMsg& r) {
+        return new GetBatchDownloadContextThread(name, taskId, r.deviceId, r.listUrl,
+                                                 r.platformName, r.contextText, r.passFlag);
       });
 }
 
@@ -141,12 +206,49 @@ bool OstrelManager::Handle(RequestContactRecommendedMsg* request) {  // 20
       });
 }
 
+bool OstrelManager::Handle(RequestGetAppDownloadInfoMsg* request) {  // 22
+  // Shares its name prefix with the AppSync worker.
+  return Launch::Start(
+      request,
+      {.prefix = "RequestDownloadAppsyncThread-", .taskIdTo = &RequestGetAppDownloadInfoMsg::taskId},
+      [](const std::string& name, int taskId, const RequestGetAppDownloadInfoMsg& r) {
+        return new GetAppDownloadInfoThread(name, taskId, r);
+      });
+}
+
 bool OstrelManager::Handle(const RequestPcSuiteDataMsg* request) {  // 24
   return Launch::Start(
       request, {.prefix = "LoadPcSuiteThread-"},
       [](const std::string& name, int taskId, const RequestPcSuiteDataMsg& r) {
         return new LoadPcSuiteThread(name, taskId, r.dataUrl, r.versionUrl, r.cuid);
       });
+}
+
+bool OstrelManager::Handle(const RequestUSBTutorialMsg* request) {  // 25
+  return Launch::Start(
+      request, {.prefix = "GetUSBTutorialThread-"},
+      [](const std::string& name, int taskId, const RequestUSBTutorialMsg& r) {
+        return new GetUSBTutorialThread(name, taskId, r.model, r.brand, r.fwVersion, r.number,
+                                        r.callerText, r.cuid, r.language);
+      });
+}
+
+bool OstrelManager::Handle(RequestGuidInfo* request) {  // 26
+  return Launch::Start(
+      request,
+      {.prefix = "CGetGuideInfoThread-",
+       .taskIdTo = &RequestGuidInfo::taskId,
+       .writeTaskId = Launch::WriteTaskId::BeforeRun},
+      [](const std::string& name, int taskId, const RequestGuidInfo& r) {
+        return new CGetGuideInfoThread(name, taskId, r.deviceId, r.guideType, r.platform,
+                                       r.manufacturer, r.fwVersion, r.guideFlag);
+      });
+}
+
+bool OstrelManager::Handle(RequestGetGuidDeaultUrl* request) {  // 27
+  return Launch::AnswerInPlace(request, [](RequestGetGuidDeaultUrl& r) {
+    LocalGuidePagePath(r.pageType, r.pagePath);
+  });
 }
 
 bool OstrelManager::Handle(RequestGetPCSuiteSkin* request) {  // 28
@@ -160,11 +262,53 @@ bool OstrelManager::Handle(RequestGetPCSuiteSkin* request) {  // 28
       });
 }
 
+bool OstrelManager::Handle(const RequestGetDebugURL* request) {  // 30
+  return Launch::Start(request, {.prefix = "GetDebugThread-"},
+                       [](const std::string& name, int, const RequestGetDebugURL& r) {
+                         return new GetDebugThread(name, r.debugFlag, r.cuid);
+                       });
+}
+
+bool OstrelManager::Handle(const RequestConnectModelTutorialMsg* request) {  // 31
+  return Launch::Start(
+      request, {.prefix = "GetConnectModelTutorialThread-"},
+      [](const std::string& name, int taskId, const RequestConnectModelTutorialMsg& r) {
+        return new GetConnectModelTutorialThread(name, taskId, r.model, r.brand, r.fwVersion,
+                                                 r.number, r.callerText, r.cuid);
+      });
+}
+
 bool OstrelManager::Handle(const RequestDistributorMacMsg* request) {  // 36
   // The prefix is the iOS install-permission guide worker's.
   return Launch::Start(request, {.prefix = "CGetiOSNotAllowInstallGuidInfoThread-"},
                        [](const std::string& name, int taskId, const RequestDistributorMacMsg&) {
                          return new GetDistributorMacThread(name, taskId);
+                       });
+}
+
+bool OstrelManager::Handle(ReuqestiOSAllowInstallMsg* request) {  // 37
+  return Launch::Start(
+      request,
+      {.prefix = "CGetiOSNotAllowInstallGuidInfoThread-",
+       .taskIdTo = &ReuqestiOSAllowInstallMsg::taskId},
+      [](const std::string& name, int taskId, const ReuqestiOSAllowInstallMsg& r) {
+        return new CGetiOSNotAllowInstallGuidInfoThread(name, taskId, r.fwVersion);
+      });
+}
+
+bool OstrelManager::Handle(const RequestGetChannelDownloadMsg* request) {  // 38
+  // The task id only names the worker.
+  return Launch::Start(request, {.prefix = "GetChannelDownloadThread-"},
+                       [](const std::string& name, int, const RequestGetChannelDownloadMsg& r) {
+                         return new GetChannelDownloadThread(name, r.deviceId, r.identifier,
+                                                             r.hostValue1, r.hostValue2);
+                       });
+}
+
+bool OstrelManager::Handle(const RequestLoadWebImageMsg* request) {  // 39
+  return Launch::Start(request, {.prefix = "LoadWebImageMsg-"},
+                       [](const std::string& name, int, const RequestLoadWebImageMsg& r) {
+                         return new LoadWebImageThread(name, r.url, r.imagePath);
                        });
 }
 
@@ -184,6 +328,34 @@ bool OstrelManager::Handle(RequestGetRankSoftsInfoMsg* request) {
       {.prefix = "GetRankSoftsThread-", .taskIdTo = &RequestGetRankSoftsInfoMsg::taskId},
       [](const std::string& name, int taskId, const RequestGetRankSoftsInfoMsg& r) {
         return new GetRankSoftsThread(name, taskId, r.deviceId, r.jailbroken);
+      });
+}
+
+bool OstrelManager::Handle(RequestPhoneSupportLinkUrlInfoMsg* request) {  // 44
+  return Launch::Start(
+      request,
+      {.prefix = "GetPhoneSupportLinkUrlThread-",
+       .taskIdTo = &RequestPhoneSupportLinkUrlInfoMsg::taskId},
+      [](const std::string& name, int taskId, const RequestPhoneSupportLinkUrlInfoMsg& r) {
+        return new GetPhoneSupportLinkUrlThread(name, taskId, r.deviceId, r.linkFlag);
+      });
+}
+
+bool OstrelManager::Handle(RequestLoadPhoneSupportImageMsg* request) {  // 45
+  return Launch::Start(
+      request,
+      {.prefix = "LoadPhoneSupportImageThread-",
+       .taskIdTo = &RequestLoadPhoneSupportImageMsg::taskId},
+      [](const std::string& name, int, const RequestLoadPhoneSupportImageMsg& r) {
+        return new LoadPhoneSupportImageThread(name, r.url, r.imagePath, r.callerText);
+      });
+}
+
+bool OstrelManager::Handle(const ResponseDeviceBaseInfoMsg* request) {  // 46
+  return Launch::Start(
+      request, {.prefix = "ItunesMiniVerReqThread-"},
+      [](const std::string& name, int, const ResponseDeviceBaseInfoMsg& r) {
+        return new ItunesMiniVerReqThread(name, r.deviceId, r.checkSelector == 1, r.fwVersion);
       });
 }
 

@@ -20,13 +20,23 @@
 #include "catalogue/RecommendSoftMsg.h"
 #include "content/BulletinMsg.h"
 #include "content/ContactRecommendedMsg.h"
+#include "content/DevicePhoneImageMsg.h"
 #include "content/DistributorMacMsg.h"
+#include "content/GuideMsg.h"
+#include "content/ItunesMiniVerMsg.h"
 #include "content/ModuleMenuMsg.h"
 #include "content/PCSuiteSkinMsg.h"
 #include "content/PcSuiteDataMsg.h"
+#include "content/PhoneSupportMsg.h"
 #include "content/QuestionMsg.h"
+#include "content/SellInfoMsg.h"
+#include "content/TutorialMsg.h"
 #include "content/WebAdvertisementMsg.h"
 #include "core/BaseHandler.h"
+#include "install/AppDownloadInfoMsg.h"
+#include "install/BatchDownloadMsg.h"
+#include "install/ChannelDownloadMsg.h"
+#include "install/SkipUrlMsg.h"
 #include "framework/IHandler.h"
 #include "install/DeviceAppUpdateMsg.h"
 #include "install/LocalAppUpdateMsg.h"
@@ -40,7 +50,7 @@
 class OstrelManager
     : public HandlerSet<
           //  #  road     message
-          //  1  GetData  RequestDevicePhoneImageMsg
+          /*  1 */ BaseGetData<RequestDevicePhoneImageMsg>,
           /*  2 */ BaseGetData<RequestRecommendSoftMsg>,
           //  3  GetData  RequestRiskFileMsg
           /*  4 */ BaseGetData<RequestAppUpdateMsg>,
@@ -52,40 +62,40 @@ class OstrelManager
           // 10  GetData  RequestHotRecommendedMsg
           /* 11 */ BaseHandler<RequestIsShowQuestionHoverMsg>,
           /* 12 */ BaseHandler<RequestQuestionResultMsg>,
-          // 13  Send     RequestDeviceSellInfoMsg
+          /* 13 */ BaseHandler<RequestDeviceSellInfoMsg>,
           /* 14 */ BaseHandler<RequestBulletinInfoMsg>,
           // 15  GetData  RequestQPKWhiteListMsg
           // 16  Send     RequestMusicDecMsg
-          // 17  GetData  RequestSkipUrlMsg
-          // 18  GetData  RequestGetAppUpdateContextMsg
-          // 19  GetData  RequestBatchDownloadMsg
+          /* 17 */ BaseGetData<RequestSkipUrlMsg>,
+          /* 18 */ BaseGetData<RequestGetAppUpdateContextMsg>,
+          /* 19 */ BaseGetData<RequestBatchDownloadMsg>,
           /* 20 */ BaseGetData<RequestContactRecommendedMsg>,
           // 21  GetData  RequestDownloadAppsync
-          // 22  GetData  RequestGetAppDownloadInfoMsg
+          /* 22 */ BaseGetData<RequestGetAppDownloadInfoMsg>,
           // 23  GetData  RequestNeedInstallAppMsg
           /* 24 */ BaseHandler<RequestPcSuiteDataMsg>,
-          // 25  Send     RequestUSBTutorialMsg
-          // 26  GetData  RequestGuidInfo
-          // 27  GetData  RequestGetGuidDeaultUrl
+          /* 25 */ BaseHandler<RequestUSBTutorialMsg>,
+          /* 26 */ BaseGetData<RequestGuidInfo>,
+          /* 27 */ BaseGetData<RequestGetGuidDeaultUrl>,
           /* 28 */ BaseGetData<RequestGetPCSuiteSkin>,
           // 29  GetData  RequestRecommendSoftsMsg
-          // 30  Send     RequestGetDebugURL
-          // 31  Send     RequestConnectModelTutorialMsg
+          /* 30 */ BaseHandler<RequestGetDebugURL>,
+          /* 31 */ BaseHandler<RequestConnectModelTutorialMsg>,
           // 32  GetData  RequestCheckCopycateSoftMsg
           // 33  GetData  RequestGetBuiltInSoftListMsg
           // 34  GetData  RequestDailyAndGuessInfoMsg
           // 35  Send     RequestOneKeyCleanRecommendMsg
           /* 36 */ BaseHandler<RequestDistributorMacMsg>,
-          // 37  GetData  ReuqestiOSAllowInstallMsg
-          // 38  Send     RequestGetChannelDownloadMsg
-          // 39  Send     RequestLoadWebImageMsg
+          /* 37 */ BaseGetData<ReuqestiOSAllowInstallMsg>,
+          /* 38 */ BaseHandler<RequestGetChannelDownloadMsg>,
+          /* 39 */ BaseHandler<RequestLoadWebImageMsg>,
           // 40  GetData  RequestAppGradeMsg
           // 41  GetData  RequestPreInstallRecommendSoftMsg
           /* 42 */ BaseGetData<RequestEditerRecommendInfoMsg>,
           /* 43 */ BaseGetData<RequestGetRankSoftsInfoMsg>,
-          // 44  GetData  RequestPhoneSupportLinkUrlInfoMsg
-          // 45  GetData  RequestLoadPhoneSupportImageMsg
-          // 46  Send     ResponseDeviceBaseInfoMsg
+          /* 44 */ BaseGetData<RequestPhoneSupportLinkUrlInfoMsg>,
+          /* 45 */ BaseGetData<RequestLoadPhoneSupportImageMsg>,
+          /* 46 */ BaseHandler<ResponseDeviceBaseInfoMsg>,
           /* 47 */ BaseHandler<RequestWebAdvertisementMsg>,
           // A built kind becomes a line at its number, e.g.
           //   /* 44 */ BaseGetData<RequestPhoneSupportLinkUrlInfoMsg>,
@@ -103,6 +113,7 @@ class OstrelManager
   // Launchers, in index order; each returns true in every case, also for a
   // null request. GetData kinds: bool Handle(T*) override; Send kinds:
   // bool Handle(const T*) override.
+  bool Handle(RequestDevicePhoneImageMsg* request) override;  // 1
   bool Handle(RequestRecommendSoftMsg* request) override;           // 2
   bool Handle(RequestAppUpdateMsg* request) override;               // 4
   bool Handle(RequestMoudleMenuDataMsg* request) override;          // 5
@@ -111,13 +122,29 @@ class OstrelManager
   bool Handle(Requeset_DevTypeAppUpdateInfoMsg* request) override;  // 8
   bool Handle(const RequestIsShowQuestionHoverMsg* request) override;  // 11
   bool Handle(const RequestQuestionResultMsg* request) override;       // 12
+  bool Handle(const RequestDeviceSellInfoMsg* request) override;  // 13
   bool Handle(const RequestBulletinInfoMsg* request) override;         // 14
+  bool Handle(RequestSkipUrlMsg* request) override;              // 17
+  bool Handle(RequestGetAppUpdateContextMsg* request) override;  // 18
+  bool Handle(RequestBatchDownloadMsg* request) override;        // 19
   bool Handle(RequestContactRecommendedMsg* request) override;         // 20
+  bool Handle(RequestGetAppDownloadInfoMsg* request) override;   // 22
   bool Handle(const RequestPcSuiteDataMsg* request) override;          // 24
+  bool Handle(const RequestUSBTutorialMsg* request) override;  // 25
+  bool Handle(RequestGuidInfo* request) override;  // 26
+  bool Handle(RequestGetGuidDeaultUrl* request) override;  // 27
   bool Handle(RequestGetPCSuiteSkin* request) override;                // 28
+  bool Handle(const RequestGetDebugURL* request) override;  // 30
+  bool Handle(const RequestConnectModelTutorialMsg* request) override;  // 31
   bool Handle(const RequestDistributorMacMsg* request) override;       // 36
+  bool Handle(ReuqestiOSAllowInstallMsg* request) override;  // 37
+  bool Handle(const RequestGetChannelDownloadMsg* request) override;  // 38
+  bool Handle(const RequestLoadWebImageMsg* request) override;  // 39
   bool Handle(RequestEditerRecommendInfoMsg* request) override;  // 42
   bool Handle(RequestGetRankSoftsInfoMsg* request) override;     // 43
+  bool Handle(RequestPhoneSupportLinkUrlInfoMsg* request) override;  // 44
+  bool Handle(RequestLoadPhoneSupportImageMsg* request) override;  // 45
+  bool Handle(const ResponseDeviceBaseInfoMsg* request) override;  // 46
   bool Handle(const RequestWebAdvertisementMsg* request) override;  // 47
 };
 
