@@ -21,6 +21,8 @@
 #include "content/WebAdvertisementReqThread.h"
 #include "core/Launch.h"
 #include "framework/LogHelper.h"
+#include "install/CCheckCopycateSoftThread.h"
+#include "install/CommonBizThread.h"
 #include "install/GetAppDownloadInfoThread.h"
 #include "install/GetAppUpdateContextThread.h"
 #include "install/GetBatchDownloadContextThread.h"
@@ -28,6 +30,7 @@
 #include "install/GetLocalAppUpdateInfoThread.h"
 #include "install/LoadDeviceAppUpdateThread.h"
 #include "install/LoadSkipUrlThread.h"
+#include "install/OstrelDataHelper.h"
 
 OstrelManager::OstrelManager() {
   // The handler bases are attached by now; only then report available.
@@ -168,6 +171,18 @@ bool OstrelManager::Handle(const RequestBulletinInfoMsg* request) {  // 14
       });
 }
 
+bool OstrelManager::Handle(RequestQPKWhiteListMsg* request) {  // 15
+  return Launch::Start(
+      request, {.prefix = "CommonBizThread-", .taskIdTo = &RequestQPKWhiteListMsg::taskId},
+      [](const std::string& name, int taskId, const RequestQPKWhiteListMsg& r) {
+        auto* worker = new CommonBizThread(name, taskId);
+        worker->bizType = BizType_Is_inQPKWhiteList;
+        worker->identifier = r.identifier;
+        worker->deviceId = r.deviceId;
+        return worker;
+      });
+}
+
 bool OstrelManager::Handle(RequestSkipUrlMsg* request) {  // 17
   return Launch::Start(
       request, {.prefix = "LoadSkipUrlThread-", .taskIdTo = &RequestSkipUrlMsg::requestTaskId},
@@ -276,6 +291,22 @@ bool OstrelManager::Handle(const RequestConnectModelTutorialMsg* request) {  // 
         return new GetConnectModelTutorialThread(name, taskId, r.model, r.brand, r.fwVersion,
                                                  r.number, r.callerText, r.cuid);
       });
+}
+
+bool OstrelManager::Handle(RequestCheckCopycateSoftMsg* request) {  // 32
+  return Launch::Start(
+      request,
+      {.prefix = "CCheckCopycateSoftThread-",
+       .taskIdTo = &RequestCheckCopycateSoftMsg::answerTaskId},
+      [](const std::string& name, int taskId, const RequestCheckCopycateSoftMsg& r) {
+        return new CCheckCopycateSoftThread(name, taskId, r.deviceId);
+      });
+}
+
+bool OstrelManager::Handle(RequestGetBuiltInSoftListMsg* request) {  // 33
+  return Launch::AnswerInPlace(request, [](RequestGetBuiltInSoftListMsg& r) {
+    r.apps = MatchBuiltInSoftList(r.apps, r.identifiers, r.fw, r.platform);
+  });
 }
 
 bool OstrelManager::Handle(const RequestDistributorMacMsg* request) {  // 36

@@ -40,6 +40,9 @@
 #include "framework/IHandler.h"
 #include "install/DeviceAppUpdateMsg.h"
 #include "install/LocalAppUpdateMsg.h"
+#include "install/QPKWhiteListMsg.h"
+#include "install/BuiltInSoftListMsg.h"
+#include "install/CopycateSoftMsg.h"
 
 // Each launcher is one overload of Handle; declaring it hides the other
 // bases' Handle overloads by name, which is intended: the message center
@@ -64,7 +67,7 @@ class OstrelManager
           /* 12 */ BaseHandler<RequestQuestionResultMsg>,
           /* 13 */ BaseHandler<RequestDeviceSellInfoMsg>,
           /* 14 */ BaseHandler<RequestBulletinInfoMsg>,
-          // 15  GetData  RequestQPKWhiteListMsg
+          /* 15 */ BaseGetData<RequestQPKWhiteListMsg>,
           // 16  Send     RequestMusicDecMsg
           /* 17 */ BaseGetData<RequestSkipUrlMsg>,
           /* 18 */ BaseGetData<RequestGetAppUpdateContextMsg>,
@@ -81,8 +84,8 @@ class OstrelManager
           // 29  GetData  RequestRecommendSoftsMsg
           /* 30 */ BaseHandler<RequestGetDebugURL>,
           /* 31 */ BaseHandler<RequestConnectModelTutorialMsg>,
-          // 32  GetData  RequestCheckCopycateSoftMsg
-          // 33  GetData  RequestGetBuiltInSoftListMsg
+          /* 32 */ BaseGetData<RequestCheckCopycateSoftMsg>,
+          /* 33 */ BaseGetData<RequestGetBuiltInSoftListMsg>,
           // 34  GetData  RequestDailyAndGuessInfoMsg
           // 35  Send     RequestOneKeyCleanRecommendMsg
           /* 36 */ BaseHandler<RequestDistributorMacMsg>,
@@ -124,6 +127,7 @@ class OstrelManager
   bool Handle(const RequestQuestionResultMsg* request) override;       // 12
   bool Handle(const RequestDeviceSellInfoMsg* request) override;  // 13
   bool Handle(const RequestBulletinInfoMsg* request) override;         // 14
+  bool Handle(RequestQPKWhiteListMsg* request) override;  // 15
   bool Handle(RequestSkipUrlMsg* request) override;              // 17
   bool Handle(RequestGetAppUpdateContextMsg* request) override;  // 18
   bool Handle(RequestBatchDownloadMsg* request) override;        // 19
@@ -136,6 +140,8 @@ class OstrelManager
   bool Handle(RequestGetPCSuiteSkin* request) override;                // 28
   bool Handle(const RequestGetDebugURL* request) override;  // 30
   bool Handle(const RequestConnectModelTutorialMsg* request) override;  // 31
+  bool Handle(RequestCheckCopycateSoftMsg* request) override;  // 32
+  bool Handle(RequestGetBuiltInSoftListMsg* request) override;  // 33
   bool Handle(const RequestDistributorMacMsg* request) override;       // 36
   bool Handle(ReuqestiOSAllowInstallMsg* request) override;  // 37
   bool Handle(const RequestGetChannelDownloadMsg* request) override;  // 38
