@@ -8,8 +8,12 @@
 #include <typeinfo>
 #include <vector>
 
+#include "catalogue/DailyAndGuessInfoMsg.h"
+#include "catalogue/HotRecommendedMsg.h"
+#include "catalogue/PreInstallRecommendSoftMsg.h"
 #include "catalogue/RankSoftsMsg.h"
 #include "catalogue/RecommendSoftMsg.h"
+#include "catalogue/RecommendSoftsMsg.h"
 #include "content/BulletinMsg.h"
 #include "content/ContactRecommendedMsg.h"
 #include "content/DistributorMacMsg.h"
@@ -97,11 +101,20 @@ TEST_F(Entry, InitAttachesOneSetOfHandlersAndReleaseDetachesIt) {
 TEST_F(Entry, DispatcherAttachesOneHandlerPerBuiltKind) {
   MessageCenter* center = Singleton::GetMessageCenter();
   const char* kinds[] = {typeid(RequestRecommendSoftMsg).name(),
+                         typeid(RequestRiskFileMsg).name(),
                          typeid(RequestAppUpdateMsg).name(),
                          typeid(RequestMoudleMenuDataMsg).name(),
                          typeid(RequestMoudleTopMenuDataMsg).name(),
                          typeid(Requeset_AppUpdateInfoMsg).name(),
                          typeid(Requeset_DevTypeAppUpdateInfoMsg).name(),
+                         typeid(RequestWebAppSearchMsg).name(),
+                         typeid(RequestNeedInstallAppMsg).name(),
+                         typeid(RequestAppGradeMsg).name(),
+                         typeid(RequestHotRecommendedMsg).name(),
+                         typeid(RequestRecommendSoftsMsg).name(),
+                         typeid(RequestDailyAndGuessInfoMsg).name(),
+                         typeid(RequestOneKeyCleanRecommendMsg).name(),
+                         typeid(RequestPreInstallRecommendSoftMsg).name(),
                          typeid(RequestSkipUrlMsg).name(),
                          typeid(RequestGetAppUpdateContextMsg).name(),
                          typeid(RequestBatchDownloadMsg).name(),
