@@ -14,6 +14,14 @@
 #include "catalogue/RankSoftsMsg.h"
 #include "catalogue/RecommendSoftMsg.h"
 #include "catalogue/RecommendSoftsMsg.h"
+#include "content/BulletinMsg.h"
+#include "content/ContactRecommendedMsg.h"
+#include "content/DistributorMacMsg.h"
+#include "content/ModuleMenuMsg.h"
+#include "content/PCSuiteSkinMsg.h"
+#include "content/PcSuiteDataMsg.h"
+#include "content/QuestionMsg.h"
+#include "content/WebAdvertisementMsg.h"
 #include "entry/Ostrel.h"
 #include "entry/OstrelManager.h"
 #include "framework/MessageCenter.h"
@@ -95,6 +103,8 @@ TEST_F(Entry, DispatcherAttachesOneHandlerPerBuiltKind) {
   const char* kinds[] = {typeid(RequestRecommendSoftMsg).name(),
                          typeid(RequestRiskFileMsg).name(),
                          typeid(RequestAppUpdateMsg).name(),
+                         typeid(RequestMoudleMenuDataMsg).name(),
+                         typeid(RequestMoudleTopMenuDataMsg).name(),
                          typeid(Requeset_AppUpdateInfoMsg).name(),
                          typeid(Requeset_DevTypeAppUpdateInfoMsg).name(),
                          typeid(RequestWebAppSearchMsg).name(),
@@ -127,7 +137,15 @@ TEST_F(Entry, DispatcherAttachesOneHandlerPerBuiltKind) {
                          typeid(RequestLoadWebImageMsg).name(),
                          typeid(RequestPhoneSupportLinkUrlInfoMsg).name(),
                          typeid(RequestLoadPhoneSupportImageMsg).name(),
-                         typeid(ResponseDeviceBaseInfoMsg).name()};
+                         typeid(ResponseDeviceBaseInfoMsg).name(),
+                         typeid(RequestIsShowQuestionHoverMsg).name(),
+                         typeid(RequestQuestionResultMsg).name(),
+                         typeid(RequestBulletinInfoMsg).name(),
+                         typeid(RequestContactRecommendedMsg).name(),
+                         typeid(RequestPcSuiteDataMsg).name(),
+                         typeid(RequestGetPCSuiteSkin).name(),
+                         typeid(RequestDistributorMacMsg).name(),
+                         typeid(RequestWebAdvertisementMsg).name()};
   Ostrel::GetInstance()->Init();
   for (const char* kind : kinds) EXPECT_EQ(center->HandlerCount(kind), 1u) << kind;
   EXPECT_EQ(DispatcherHandlers(), std::size(kinds));
