@@ -4,6 +4,7 @@
 #include "catalogue/LoadRecommandSoftThread.h"
 #include "core/Launch.h"
 #include "install/GetLocalAppUpdateInfoThread.h"
+#include "install/GetMusicDecThread.h"
 #include "install/LoadDeviceAppUpdateThread.h"
 
 OstrelManager::OstrelManager() {
@@ -69,6 +70,14 @@ bool OstrelManager::Handle(Requeset_DevTypeAppUpdateInfoMsg* request) {  // 8
        .taskIdTo = &BaseMessage<Requeset_DevTypeAppUpdateInfoMsg>::taskId},
       [](const std::string& name, int taskId, const Requeset_DevTypeAppUpdateInfoMsg& r) {
         return new GetLocalDevTypeAppUpdateInfoThread(name, taskId, r);
+      });
+}
+
+bool OstrelManager::Handle(const RequestMusicDecMsg* request) {  // 16
+  return Launch::Start(
+      request, {.prefix = "GetMusicDecThread-"},
+      [](const std::string& name, int taskId, const RequestMusicDecMsg& r) {
+        return new GetMusicDecThread(name, r.hostText, taskId, r.deviceId, r.hostValue);
       });
 }
 

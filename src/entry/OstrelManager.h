@@ -22,6 +22,7 @@
 #include "framework/IHandler.h"
 #include "install/DeviceAppUpdateMsg.h"
 #include "install/LocalAppUpdateMsg.h"
+#include "install/MusicDecMsg.h"
 
 // Each launcher is one overload of Handle; declaring it hides the other
 // bases' Handle overloads by name, which is intended: the message center
@@ -47,7 +48,7 @@ class OstrelManager
           // 13  Send     RequestDeviceSellInfoMsg
           // 14  Send     RequestBulletinInfoMsg
           // 15  GetData  RequestQPKWhiteListMsg
-          // 16  Send     RequestMusicDecMsg
+          /* 16 */ BaseHandler<RequestMusicDecMsg>,
           // 17  GetData  RequestSkipUrlMsg
           // 18  GetData  RequestGetAppUpdateContextMsg
           // 19  GetData  RequestBatchDownloadMsg
@@ -99,6 +100,7 @@ class OstrelManager
   bool Handle(RequestAppUpdateMsg* request) override;               // 4
   bool Handle(Requeset_AppUpdateInfoMsg* request) override;         // 7
   bool Handle(Requeset_DevTypeAppUpdateInfoMsg* request) override;  // 8
+  bool Handle(const RequestMusicDecMsg* request) override;          // 16
   bool Handle(RequestEditerRecommendInfoMsg* request) override;  // 42
   bool Handle(RequestGetRankSoftsInfoMsg* request) override;     // 43
 };
