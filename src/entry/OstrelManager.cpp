@@ -5,6 +5,7 @@
 #include "core/Launch.h"
 #include "install/GetLocalAppUpdateInfoThread.h"
 #include "install/GetMusicDecThread.h"
+#include "install/LoadAppsyncThread.h"
 #include "install/LoadDeviceAppUpdateThread.h"
 
 OstrelManager::OstrelManager() {
@@ -78,6 +79,16 @@ bool OstrelManager::Handle(const RequestMusicDecMsg* request) {  // 16
       request, {.prefix = "GetMusicDecThread-"},
       [](const std::string& name, int taskId, const RequestMusicDecMsg& r) {
         return new GetMusicDecThread(name, r.hostText, taskId, r.deviceId, r.hostValue);
+      });
+}
+
+bool OstrelManager::Handle(RequestDownloadAppsync* request) {  // 21
+  return Launch::Start(
+      request,
+      {.prefix = "RequestDownloadAppsyncThread-",
+       .taskIdTo = &RequestDownloadAppsync::requestTaskId},
+      [](const std::string& name, int taskId, const RequestDownloadAppsync& r) {
+        return new LoadAppsyncThread(name, taskId, r);
       });
 }
 

@@ -20,6 +20,7 @@
 #include "catalogue/RecommendSoftMsg.h"
 #include "core/BaseHandler.h"
 #include "framework/IHandler.h"
+#include "install/AppsyncMsg.h"
 #include "install/DeviceAppUpdateMsg.h"
 #include "install/LocalAppUpdateMsg.h"
 #include "install/MusicDecMsg.h"
@@ -53,7 +54,7 @@ class OstrelManager
           // 18  GetData  RequestGetAppUpdateContextMsg
           // 19  GetData  RequestBatchDownloadMsg
           // 20  GetData  RequestContactRecommendedMsg
-          // 21  GetData  RequestDownloadAppsync
+          /* 21 */ BaseGetData<RequestDownloadAppsync>,
           // 22  GetData  RequestGetAppDownloadInfoMsg
           // 23  GetData  RequestNeedInstallAppMsg
           // 24  Send     RequestPcSuiteDataMsg
@@ -101,6 +102,7 @@ class OstrelManager
   bool Handle(Requeset_AppUpdateInfoMsg* request) override;         // 7
   bool Handle(Requeset_DevTypeAppUpdateInfoMsg* request) override;  // 8
   bool Handle(const RequestMusicDecMsg* request) override;          // 16
+  bool Handle(RequestDownloadAppsync* request) override;            // 21
   bool Handle(RequestEditerRecommendInfoMsg* request) override;  // 42
   bool Handle(RequestGetRankSoftsInfoMsg* request) override;     // 43
 };
