@@ -12,8 +12,10 @@
 #include "catalogue/RecommendSoftMsg.h"
 #include "entry/Ostrel.h"
 #include "entry/OstrelManager.h"
+#include "install/AppsyncMsg.h"
 #include "install/DeviceAppUpdateMsg.h"
 #include "install/LocalAppUpdateMsg.h"
+#include "install/MusicDecMsg.h"
 #include "framework/MessageCenter.h"
 #include "framework/Singleton.h"
 #include "framework/ThreadManager.h"
@@ -78,6 +80,8 @@ TEST_F(Entry, DispatcherAttachesOneHandlerPerBuiltKind) {
                          typeid(RequestAppUpdateMsg).name(),
                          typeid(Requeset_AppUpdateInfoMsg).name(),
                          typeid(Requeset_DevTypeAppUpdateInfoMsg).name(),
+                         typeid(RequestMusicDecMsg).name(),
+                         typeid(RequestDownloadAppsync).name(),
                          typeid(RequestEditerRecommendInfoMsg).name(),
                          typeid(RequestGetRankSoftsInfoMsg).name()};
   Ostrel::GetInstance()->Init();
