@@ -15,6 +15,12 @@ VxK2Corvane::DeviceData* FindDevice(const std::wstring& deviceId) {
 }
 
 DeviceValues ReadDevice(VxK2Corvane::DeviceData& device) {
+  DeviceValues v = ReadPlatformValues(device);
+  v.imei = device.GetDeviceIMEI();
+  return v;
+}
+
+DeviceValues ReadPlatformValues(VxK2Corvane::DeviceData& device) {
   DeviceValues v;
   VxK2Corvane::DeviceInfo* info = device.GetDevInfo();
   if (info != nullptr) {
@@ -23,7 +29,6 @@ DeviceValues ReadDevice(VxK2Corvane::DeviceData& device) {
   }
   v.platform.assign(1, v.ios ? '1' : '4');
   v.isPad = device.isPad();
-  v.imei = device.GetDeviceIMEI();
   return v;
 }
 

@@ -45,6 +45,9 @@ struct DeviceValues {
   std::wstring imei;     // as the library gives it; each feature converts it
 };
 DeviceValues ReadDevice(VxK2Corvane::DeviceData& device);
+// The same without the IMEI (left empty), for queries that do not send it:
+// the device library is not asked for it.
+DeviceValues ReadPlatformValues(VxK2Corvane::DeviceData& device);
 
 // ---- 2. the host class -----------------------------------------------------
 

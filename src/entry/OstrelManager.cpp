@@ -2,6 +2,14 @@
 
 #include "catalogue/GetRankSoftsThread.h"
 #include "catalogue/LoadRecommandSoftThread.h"
+#include "content/GetPhoneSupportLinkUrlThread.h"
+#include "content/GetTutorialThreads.h"
+#include "content/GuideInfoThreads.h"
+#include "content/ItunesMiniVerReqThread.h"
+#include "content/LoadDevicePhoneImageThread.h"
+#include "content/LoadPhoneSupportImageThread.h"
+#include "content/LoadSellInfoThread.h"
+#include "content/LocalGuidePages.h"
 #include "core/Launch.h"
 #include "install/GetLocalAppUpdateInfoThread.h"
 #include "install/GetMusicDecThread.h"
@@ -20,6 +28,18 @@ OstrelManager::~OstrelManager() { DetachAll(); }
 bool OstrelManager::Available() { return true; }
 
 // Launchers, in index order.
+
+bool OstrelManager::Handle(RequestDevicePhoneImageMsg* request) {  // 1
+  return Launch::Start(
+      request,
+      {.prefix = "LoadDevicePhoneImageThread-",
+       .nameBy = &RequestDevicePhoneImageMsg::deviceId,
+       .taskIdTo = &RequestDevicePhoneImageMsg::imageTaskId},
+      [](const std::string& name, int taskId, const RequestDevicePhoneImageMsg& r) {
+        return new LoadDevicePhoneImageThread(name, taskId, r.deviceId, r.callerText,
+                                              r.imagePath);
+      });
+}
 
 bool OstrelManager::Handle(RequestRecommendSoftMsg* request) {  // 2
   return Launch::Start(
@@ -74,6 +94,17 @@ bool OstrelManager::Handle(Requeset_DevTypeAppUpdateInfoMsg* request) {  // 8
       });
 }
 
+bool OstrelManager::Handle(const RequestDeviceSellInfoMsg* request) {  // 13
+  return Launch::Start(
+      request,
+      {.prefix = "LoadSellInfoThread-", .deviceRecord = &RequestDeviceSellInfoMsg::deviceId},
+      [](const std::string& name, int taskId, const RequestDeviceSellInfoMsg& r) {
+        auto* worker = new LoadSellInfoThread(name, taskId, r.deviceId);
+        worker->serialNumber = r.serialNumber;
+        return worker;
+      });
+}
+
 bool OstrelManager::Handle(const RequestMusicDecMsg* request) {  // 16
   return Launch::Start(
       request, {.prefix = "GetMusicDecThread-"},
@@ -92,6 +123,66 @@ bool OstrelManager::Handle(RequestDownloadAppsync* request) {  // 21
       });
 }
 
+bool OstrelManager::Handle(const RequestUSBTutorialMsg* request) {  // 25
+  return Launch::Start(
+      request, {.prefix = "GetUSBTutorialThread-"},
+      [](const std::string& name, int taskId, const RequestUSBTutorialMsg& r) {
+        return new GetUSBTutorialThread(name, taskId, r.model, r.brand, r.fwVersion, r.number,
+                                        r.callerText, r.cuid, r.language);
+      });
+}
+
+bool OstrelManager::Handle(RequestGuidInfo* request) {  // 26
+  return Launch::Start(
+      request,
+      {.prefix = "CGetGuideInfoThread-",
+       .taskIdTo = &RequestGuidInfo::taskId,
+       .writeTaskId = Launch::WriteTaskId::BeforeRun},
+      [](const std::string& name, int taskId, const RequestGuidInfo& r) {
+        return new CGetGuideInfoThread(name, taskId, r.deviceId, r.guideType, r.platform,
+                                       r.manufacturer, r.fwVersion, r.guideFlag);
+      });
+}
+
+bool OstrelManager::Handle(RequestGetGuidDeaultUrl* request) {  // 27
+  return Launch::AnswerInPlace(request, [](RequestGetGuidDeaultUrl& r) {
+    LocalGuidePagePath(r.pageType, r.pagePath);
+  });
+}
+
+bool OstrelManager::Handle(const RequestGetDebugURL* request) {  // 30
+  return Launch::Start(request, {.prefix = "GetDebugThread-"},
+                       [](const std::string& name, int, const RequestGetDebugURL& r) {
+                         return new GetDebugThread(name, r.debugFlag, r.cuid);
+                       });
+}
+
+bool OstrelManager::Handle(const RequestConnectModelTutorialMsg* request) {  // 31
+  return Launch::Start(
+      request, {.prefix = "GetConnectModelTutorialThread-"},
+      [](const std::string& name, int taskId, const RequestConnectModelTutorialMsg& r) {
+        return new GetConnectModelTutorialThread(name, taskId, r.model, r.brand, r.fwVersion,
+                                                 r.number, r.callerText, r.cuid);
+      });
+}
+
+bool OstrelManager::Handle(ReuqestiOSAllowInstallMsg* request) {  // 37
+  return Launch::Start(
+      request,
+      {.prefix = "CGetiOSNotAllowInstallGuidInfoThread-",
+       .taskIdTo = &ReuqestiOSAllowInstallMsg::taskId},
+      [](const std::string& name, int taskId, const ReuqestiOSAllowInstallMsg& r) {
+        return new CGetiOSNotAllowInstallGuidInfoThread(name, taskId, r.fwVersion);
+      });
+}
+
+bool OstrelManager::Handle(const RequestLoadWebImageMsg* request) {  // 39
+  return Launch::Start(request, {.prefix = "LoadWebImageMsg-"},
+                       [](const std::string& name, int, const RequestLoadWebImageMsg& r) {
+                         return new LoadWebImageThread(name, r.url, r.imagePath);
+                       });
+}
+
 bool OstrelManager::Handle(RequestEditerRecommendInfoMsg* request) {
   return Launch::Start(
       request,
@@ -108,5 +199,33 @@ bool OstrelManager::Handle(RequestGetRankSoftsInfoMsg* request) {
       {.prefix = "GetRankSoftsThread-", .taskIdTo = &RequestGetRankSoftsInfoMsg::taskId},
       [](const std::string& name, int taskId, const RequestGetRankSoftsInfoMsg& r) {
         return new GetRankSoftsThread(name, taskId, r.deviceId, r.jailbroken);
+      });
+}
+
+bool OstrelManager::Handle(RequestPhoneSupportLinkUrlInfoMsg* request) {  // 44
+  return Launch::Start(
+      request,
+      {.prefix = "GetPhoneSupportLinkUrlThread-",
+       .taskIdTo = &RequestPhoneSupportLinkUrlInfoMsg::taskId},
+      [](const std::string& name, int taskId, const RequestPhoneSupportLinkUrlInfoMsg& r) {
+        return new GetPhoneSupportLinkUrlThread(name, taskId, r.deviceId, r.linkFlag);
+      });
+}
+
+bool OstrelManager::Handle(RequestLoadPhoneSupportImageMsg* request) {  // 45
+  return Launch::Start(
+      request,
+      {.prefix = "LoadPhoneSupportImageThread-",
+       .taskIdTo = &RequestLoadPhoneSupportImageMsg::taskId},
+      [](const std::string& name, int, const RequestLoadPhoneSupportImageMsg& r) {
+        return new LoadPhoneSupportImageThread(name, r.url, r.imagePath, r.callerText);
+      });
+}
+
+bool OstrelManager::Handle(const ResponseDeviceBaseInfoMsg* request) {  // 46
+  return Launch::Start(
+      request, {.prefix = "ItunesMiniVerReqThread-"},
+      [](const std::string& name, int, const ResponseDeviceBaseInfoMsg& r) {
+        return new ItunesMiniVerReqThread(name, r.deviceId, r.checkSelector == 1, r.fwVersion);
       });
 }

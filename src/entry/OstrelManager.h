@@ -18,6 +18,12 @@
 
 #include "catalogue/RankSoftsMsg.h"
 #include "catalogue/RecommendSoftMsg.h"
+#include "content/DevicePhoneImageMsg.h"
+#include "content/GuideMsg.h"
+#include "content/ItunesMiniVerMsg.h"
+#include "content/PhoneSupportMsg.h"
+#include "content/SellInfoMsg.h"
+#include "content/TutorialMsg.h"
 #include "core/BaseHandler.h"
 #include "framework/IHandler.h"
 #include "install/AppsyncMsg.h"
@@ -34,7 +40,7 @@
 class OstrelManager
     : public HandlerSet<
           //  #  road     message
-          //  1  GetData  RequestDevicePhoneImageMsg
+          /*  1 */ BaseGetData<RequestDevicePhoneImageMsg>,
           /*  2 */ BaseGetData<RequestRecommendSoftMsg>,
           //  3  GetData  RequestRiskFileMsg
           /*  4 */ BaseGetData<RequestAppUpdateMsg>,
@@ -46,7 +52,7 @@ class OstrelManager
           // 10  GetData  RequestHotRecommendedMsg
           // 11  Send     RequestIsShowQuestionHoverMsg
           // 12  Send     RequestQuestionResultMsg
-          // 13  Send     RequestDeviceSellInfoMsg
+          /* 13 */ BaseHandler<RequestDeviceSellInfoMsg>,
           // 14  Send     RequestBulletinInfoMsg
           // 15  GetData  RequestQPKWhiteListMsg
           /* 16 */ BaseHandler<RequestMusicDecMsg>,
@@ -58,28 +64,28 @@ class OstrelManager
           // 22  GetData  RequestGetAppDownloadInfoMsg
           // 23  GetData  RequestNeedInstallAppMsg
           // 24  Send     RequestPcSuiteDataMsg
-          // 25  Send     RequestUSBTutorialMsg
-          // 26  GetData  RequestGuidInfo
-          // 27  GetData  RequestGetGuidDeaultUrl
+          /* 25 */ BaseHandler<RequestUSBTutorialMsg>,
+          /* 26 */ BaseGetData<RequestGuidInfo>,
+          /* 27 */ BaseGetData<RequestGetGuidDeaultUrl>,
           // 28  GetData  RequestGetPCSuiteSkin
           // 29  GetData  RequestRecommendSoftsMsg
-          // 30  Send     RequestGetDebugURL
-          // 31  Send     RequestConnectModelTutorialMsg
+          /* 30 */ BaseHandler<RequestGetDebugURL>,
+          /* 31 */ BaseHandler<RequestConnectModelTutorialMsg>,
           // 32  GetData  RequestCheckCopycateSoftMsg
           // 33  GetData  RequestGetBuiltInSoftListMsg
           // 34  GetData  RequestDailyAndGuessInfoMsg
           // 35  Send     RequestOneKeyCleanRecommendMsg
           // 36  Send     RequestDistributorMacMsg
-          // 37  GetData  ReuqestiOSAllowInstallMsg
+          /* 37 */ BaseGetData<ReuqestiOSAllowInstallMsg>,
           // 38  Send     RequestGetChannelDownloadMsg
-          // 39  Send     RequestLoadWebImageMsg
+          /* 39 */ BaseHandler<RequestLoadWebImageMsg>,
           // 40  GetData  RequestAppGradeMsg
           // 41  GetData  RequestPreInstallRecommendSoftMsg
           /* 42 */ BaseGetData<RequestEditerRecommendInfoMsg>,
           /* 43 */ BaseGetData<RequestGetRankSoftsInfoMsg>,
-          // 44  GetData  RequestPhoneSupportLinkUrlInfoMsg
-          // 45  GetData  RequestLoadPhoneSupportImageMsg
-          // 46  Send     ResponseDeviceBaseInfoMsg
+          /* 44 */ BaseGetData<RequestPhoneSupportLinkUrlInfoMsg>,
+          /* 45 */ BaseGetData<RequestLoadPhoneSupportImageMsg>,
+          /* 46 */ BaseHandler<ResponseDeviceBaseInfoMsg>,
           // 47  Send     RequestWebAdvertisementMsg
           // A built kind becomes a line at its number, e.g.
           //   /* 44 */ BaseGetData<RequestPhoneSupportLinkUrlInfoMsg>,
@@ -97,14 +103,26 @@ class OstrelManager
   // Launchers, in index order; each returns true in every case, also for a
   // null request. GetData kinds: bool Handle(T*) override; Send kinds:
   // bool Handle(const T*) override.
+  bool Handle(RequestDevicePhoneImageMsg* request) override;  // 1
   bool Handle(RequestRecommendSoftMsg* request) override;           // 2
   bool Handle(RequestAppUpdateMsg* request) override;               // 4
   bool Handle(Requeset_AppUpdateInfoMsg* request) override;         // 7
   bool Handle(Requeset_DevTypeAppUpdateInfoMsg* request) override;  // 8
+  bool Handle(const RequestDeviceSellInfoMsg* request) override;  // 13
   bool Handle(const RequestMusicDecMsg* request) override;          // 16
   bool Handle(RequestDownloadAppsync* request) override;            // 21
+  bool Handle(const RequestUSBTutorialMsg* request) override;  // 25
+  bool Handle(RequestGuidInfo* request) override;  // 26
+  bool Handle(RequestGetGuidDeaultUrl* request) override;  // 27
+  bool Handle(const RequestGetDebugURL* request) override;  // 30
+  bool Handle(const RequestConnectModelTutorialMsg* request) override;  // 31
+  bool Handle(ReuqestiOSAllowInstallMsg* request) override;  // 37
+  bool Handle(const RequestLoadWebImageMsg* request) override;  // 39
   bool Handle(RequestEditerRecommendInfoMsg* request) override;  // 42
   bool Handle(RequestGetRankSoftsInfoMsg* request) override;     // 43
+  bool Handle(RequestPhoneSupportLinkUrlInfoMsg* request) override;  // 44
+  bool Handle(RequestLoadPhoneSupportImageMsg* request) override;  // 45
+  bool Handle(const ResponseDeviceBaseInfoMsg* request) override;  // 46
 };
 
 #pragma GCC diagnostic pop

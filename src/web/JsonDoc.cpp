@@ -15,14 +15,6 @@ const cJSON* Find(const cJSON* object, const std::string& key) {
   return cJSON_GetObjectItem(object, key.c_str());
 }
 
-// atoi with the result clamped to int instead of undefined on overflow.
-int AtoiSaturating(const char* text) {
-  const long long v = std::strtoll(text, nullptr, 10);
-  if (v > INT_MAX) return INT_MAX;
-  if (v < INT_MIN) return INT_MIN;
-  return static_cast<int>(v);
-}
-
 double Finite(double v) {
   if (std::isnan(v)) return 0.0;
   if (std::isinf(v)) return v > 0 ? DBL_MAX : -DBL_MAX;
@@ -30,6 +22,13 @@ double Finite(double v) {
 }
 
 }  // namespace
+
+int AtoiSaturating(const char* text) {
+  const long long v = std::strtoll(text, nullptr, 10);
+  if (v > INT_MAX) return INT_MAX;
+  if (v < INT_MIN) return INT_MIN;
+  return static_cast<int>(v);
+}
 
 int SaturateToInt(double value) {
   if (std::isnan(value)) return 0;

@@ -16,6 +16,10 @@
 // Saturating conversions of a double: truncated toward zero in range, the
 // type's bound beyond it, 0 for NaN.
 int SaturateToInt(double value);
+
+// atoi's reading of a text (also of XML values) with the result clamped to
+// int instead of undefined on overflow.
+int AtoiSaturating(const char* text);
 int64_t SaturateToInt64(double value);
 
 // A string member: its text read like atoi (saturating); a number member:

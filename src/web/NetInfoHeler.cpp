@@ -13,6 +13,7 @@
 #include "desktop/iTunesCheckHelper.h"
 #include "framework/CConfig.h"
 #include "web/DesHelper.h"
+#include "web/HostExecutable.h"
 #include "web/RequestDeviceInfoCacheMsg.h"
 #include "win32/Kernel.h"
 #include "win32/Settings.h"
@@ -25,7 +26,6 @@ constexpr size_t kTripleDesKeyBytes = 24;
 // tail is cut to fit.
 constexpr size_t kTailBufferChars = 1024;
 static_assert(kTailBufferChars >= kWsprintfMaxChars, "wsprintfW may fill its whole limit");
-constexpr DWORD kExePathChars = 4096;
 
 constexpr wchar_t kIniSection[] = L"Common";
 constexpr wchar_t kIniPlatformKey[] = L"Platform";
@@ -112,14 +112,7 @@ struct ClientValues {
   std::wstring itunesVersion;
 };
 
-std::wstring HostExecutablePath() {
-  wchar_t path[kExePathChars] = {};
-  const DWORD n = GetModuleFileNameW(nullptr, path, kExePathChars);
-  // A cut path names another file; an empty one gives the default version.
-  if (n == 0 || n >= kExePathChars) return std::wstring();
-  return std::wstring(path, n);
-}
-
+// An empty executable path gives the default version.
 ClientValues ReadClientValues() {
   ClientValues v;
   v.clientVersion = CVersion::GetFileVersion(HostExecutablePath()).ToStringW();

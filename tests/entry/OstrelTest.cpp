@@ -83,7 +83,20 @@ TEST_F(Entry, DispatcherAttachesOneHandlerPerBuiltKind) {
                          typeid(RequestMusicDecMsg).name(),
                          typeid(RequestDownloadAppsync).name(),
                          typeid(RequestEditerRecommendInfoMsg).name(),
-                         typeid(RequestGetRankSoftsInfoMsg).name()};
+                         typeid(RequestGetRankSoftsInfoMsg).name(),
+                         // content
+                         typeid(RequestDevicePhoneImageMsg).name(),
+                         typeid(RequestDeviceSellInfoMsg).name(),
+                         typeid(RequestUSBTutorialMsg).name(),
+                         typeid(RequestGuidInfo).name(),
+                         typeid(RequestGetGuidDeaultUrl).name(),
+                         typeid(RequestGetDebugURL).name(),
+                         typeid(RequestConnectModelTutorialMsg).name(),
+                         typeid(ReuqestiOSAllowInstallMsg).name(),
+                         typeid(RequestLoadWebImageMsg).name(),
+                         typeid(RequestPhoneSupportLinkUrlInfoMsg).name(),
+                         typeid(RequestLoadPhoneSupportImageMsg).name(),
+                         typeid(ResponseDeviceBaseInfoMsg).name()};
   Ostrel::GetInstance()->Init();
   for (const char* kind : kinds) EXPECT_EQ(center->HandlerCount(kind), 1u) << kind;
   EXPECT_EQ(DispatcherHandlers(), std::size(kinds));
