@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 #include <typeinfo>
@@ -34,11 +35,16 @@ namespace {
 
 constexpr char kNavPath[] = "/nav/download.aspx";
 
-std::string Package(std::vector<int> numbers) {
+// Each archive is built once: it holds the time it was made, so two builds
+// may differ.
+const std::string& Package(const std::vector<int>& numbers) {
+  static std::map<std::vector<int>, std::string> built;
+  auto it = built.find(numbers);
+  if (it != built.end()) return it->second;
   std::vector<ZipEntry> entries;
   for (int n : numbers) entries.push_back({"vxapp" + std::to_string(n) + ".deb", "deb " + std::to_string(n)});
   entries.push_back({"readme.txt", "read me"});
-  return ZipBytes(entries);
+  return built[numbers] = ZipBytes(entries);
 }
 
 std::string Upper(std::string s) {

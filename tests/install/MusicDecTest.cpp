@@ -36,9 +36,15 @@ std::string Answer(const std::string& fileUrl, const std::string& code = "\"0\""
   return "{\"Code\":" + code + ",\"Result\":{\"fileUrl\":\"" + fileUrl + "\"}}";
 }
 
-std::vector<ZipEntry> GoodPackage() {
+std::vector<ZipEntry> GoodPackageEntries() {
   return {{"musicdec/", ""}, {"musicdec/decoder.dll", "decoder bytes"},
           {"musicdec/codecs/aac.dat", "aac table"}};
+}
+
+// Built once: an archive holds the time it was made, so two builds may differ.
+const std::string& GoodPackageBytes() {
+  static const std::string bytes = ZipBytes(GoodPackageEntries());
+  return bytes;
 }
 
 // The process works in a folder holding the two runtime libraries while a
@@ -176,7 +182,7 @@ TEST(PathLockTest, OnePathIsHeldByOneThreadAtATime) {
 
 TEST_F(MusicDecTest, GoodPackageUnpacksItsFolderCopiesAndWritesTheManifest) {
   ServeService(Answer(PackageUrl()));
-  ServePackage(ZipBytes(GoodPackage()));
+  ServePackage(GoodPackageBytes());
 
   ResponseMusicDecMsg* answer = AskAndWait();
   ASSERT_NE(answer, nullptr);
@@ -189,7 +195,7 @@ TEST_F(MusicDecTest, GoodPackageUnpacksItsFolderCopiesAndWritesTheManifest) {
   EXPECT_EQ(requests[0].query, kServiceQuery);
   EXPECT_EQ(requests[1].path, kPackagePath);
 
-  EXPECT_EQ(host.data.read("cache/musicdec.zip"), ZipBytes(GoodPackage()));
+  EXPECT_EQ(host.data.read("cache/musicdec.zip"), GoodPackageBytes());
   EXPECT_EQ(DataFile("musicdec/decoder.dll"), "decoder bytes");
   EXPECT_EQ(DataFile("musicdec/codecs/aac.dat"), "aac table");
   EXPECT_EQ(DataFile("musicdec/msvcr90.dll"), "runtime c");
@@ -214,8 +220,8 @@ TEST_F(MusicDecTest, ServiceAnswersThatRefuseSendFalseAndDownloadNothing) {
       "not json",
       "",
   };
-  ServePackage(ZipBytes(GoodPackage()));
-  host.familyA.Serve("/pkg/musicdec.ZIP", LoopbackServer::Reply::Page(200, ZipBytes(GoodPackage())));
+  ServePackage(GoodPackageBytes());
+  host.familyA.Serve("/pkg/musicdec.ZIP", LoopbackServer::Reply::Page(200, GoodPackageBytes()));
   for (const std::string& body : cases) {
     host.window.Clear();
     ServeService(body);
@@ -228,7 +234,7 @@ TEST_F(MusicDecTest, ServiceAnswersThatRefuseSendFalseAndDownloadNothing) {
 }
 
 TEST_F(MusicDecTest, AnswerWithoutCodeOrWithANumericCodeProceeds) {
-  ServePackage(ZipBytes(GoodPackage()));
+  ServePackage(GoodPackageBytes());
   for (const std::string& body :
        {"{\"Result\":{\"fileUrl\":\"" + PackageUrl() + "\"}}", Answer(PackageUrl(), "3")}) {
     host.window.Clear();
@@ -242,7 +248,7 @@ TEST_F(MusicDecTest, AnswerWithoutCodeOrWithANumericCodeProceeds) {
 
 TEST_F(MusicDecTest, FailedDownloadsAnswerFalseInTimeAndKeepTheOlderZip) {
   ScopedSetting stall(L"Net.StallTimeoutMs", L"300");
-  const std::string bytes = ZipBytes(GoodPackage());
+  const std::string bytes = GoodPackageBytes();
   LoopbackServer::Reply notFound = LoopbackServer::Reply::Page(404, "gone");
   LoopbackServer::Reply cut = LoopbackServer::Reply::Page(200, bytes);
   cut.fault = LoopbackServer::Fault::CloseMidBody;
@@ -268,7 +274,7 @@ TEST_F(MusicDecTest, FailedDownloadsAnswerFalseInTimeAndKeepTheOlderZip) {
 }
 
 TEST_F(MusicDecTest, CorruptZipAnswersFalseWithoutManifest) {
-  std::string bytes = ZipBytes(GoodPackage());
+  std::string bytes = GoodPackageBytes();
   // Damage the stored data of the first file entry (after its local header).
   const size_t at = bytes.find("decoder bytes");
   ASSERT_NE(at, std::string::npos);
@@ -308,7 +314,7 @@ TEST_F(MusicDecTest, HostileArchivesAnswerFalseAndUnpackNothing) {
 
 TEST_F(MusicDecTest, EntriesOutsideTheAddOnFolderLeaveTheHostsFilesAlone) {
   ASSERT_TRUE(host.data.write("data/client.ini", "[host]\nkeep=1\n"));
-  std::vector<ZipEntry> entries = GoodPackage();
+  std::vector<ZipEntry> entries = GoodPackageEntries();
   entries.push_back({"client.ini", "[hostile]\n"});
   ServeService(Answer(PackageUrl()));
   ServePackage(ZipBytes(entries));
@@ -322,7 +328,7 @@ TEST_F(MusicDecTest, EntriesOutsideTheAddOnFolderLeaveTheHostsFilesAlone) {
 }
 
 TEST_F(MusicDecTest, ConfiguredDigestAdmitsOnlyThatPackage) {
-  const std::string bytes = ZipBytes(GoodPackage());
+  const std::string bytes = GoodPackageBytes();
   std::string digest = Sha256Hex(bytes.data(), bytes.size());
   ASSERT_EQ(digest.size(), 64u);
   ServeService(Answer(PackageUrl()));
@@ -356,7 +362,7 @@ TEST_F(MusicDecTest, StopAfterTheServiceAnsweredEndsSilently) {
     Singleton::GetThreadManager()->ExitThread(name);
     return LoopbackServer::Reply::Page(200, body);
   });
-  ServePackage(ZipBytes(GoodPackage()));
+  ServePackage(GoodPackageBytes());
 
   Ask();
   ASSERT_TRUE(host.familyA.waitForRequests(1, std::chrono::seconds(5)));
@@ -369,7 +375,7 @@ TEST_F(MusicDecTest, StopAfterTheServiceAnsweredEndsSilently) {
 
 TEST_F(MusicDecTest, TwoRequestsAtOnceLeaveOneConsistentFolder) {
   ServeService(Answer(PackageUrl()));
-  LoopbackServer::Reply slow = LoopbackServer::Reply::Page(200, ZipBytes(GoodPackage()));
+  LoopbackServer::Reply slow = LoopbackServer::Reply::Page(200, GoodPackageBytes());
   slow.fault = LoopbackServer::Fault::Trickle;
   slow.faultAfter = 64;
   host.familyA.Serve(kPackagePath, slow);
@@ -382,7 +388,7 @@ TEST_F(MusicDecTest, TwoRequestsAtOnceLeaveOneConsistentFolder) {
   EXPECT_TRUE(answers[0]->result);
   EXPECT_TRUE(answers[1]->result);
   EXPECT_NE(answers[0]->requestTaskId, answers[1]->requestTaskId);
-  EXPECT_EQ(host.data.read("cache/musicdec.zip"), ZipBytes(GoodPackage()));
+  EXPECT_EQ(host.data.read("cache/musicdec.zip"), GoodPackageBytes());
   EXPECT_EQ(DataFile("musicdec/decoder.dll"), "decoder bytes");
   EXPECT_EQ(DataFile("musicdec/Microsoft.VC90.CRT.manifest"), Vc90ManifestText());
   EXPECT_EQ(PathLock::EntryCount(), 0u);
