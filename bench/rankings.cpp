@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <thread>
@@ -146,11 +147,19 @@ void BM_AnswerHeapCopy(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_ModuleRequest)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_BareCurlAndParse)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_W3CHttpOnly)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_W3CHttpAndParseOnNewThread)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_AnswerHeapCopy)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+// 10 and 1,000 items. OSTREL_BENCH_ITERATIONS=N runs exactly N iterations
+// of each, so that two runs under callgrind give the instructions of one
+// request as (Ir(2N) - Ir(N)) / N.
+void Sizes(benchmark::internal::Benchmark* b) {
+  b->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+  if (const char* n = std::getenv("OSTREL_BENCH_ITERATIONS")) b->Iterations(std::atoll(n));
+}
+
+BENCHMARK(BM_ModuleRequest)->Apply(Sizes);
+BENCHMARK(BM_BareCurlAndParse)->Apply(Sizes);
+BENCHMARK(BM_W3CHttpOnly)->Apply(Sizes);
+BENCHMARK(BM_W3CHttpAndParseOnNewThread)->Apply(Sizes);
+BENCHMARK(BM_AnswerHeapCopy)->Apply(Sizes);
 
 // Prints module time over bare time for each size after the runs.
 class RatioReporter : public benchmark::ConsoleReporter {

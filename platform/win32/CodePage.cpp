@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "win32/Settings.h"
 
@@ -41,6 +42,21 @@ void AppendUtf8(std::string& out, uint32_t c) {
     out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
+}
+
+// Sizes out to in's length and copies in's leading ASCII characters into it
+// unchanged (one code unit each way); returns how many there were. Most text
+// on the HTTP road is ASCII throughout and needs nothing more.
+template <typename Out, typename In>
+size_t CopyAsciiPrefix(const In& in, Out& out) {
+  out.resize(in.size());
+  size_t i = 0;
+  for (; i < in.size(); ++i) {
+    const auto c = static_cast<std::make_unsigned_t<typename In::value_type>>(in[i]);
+    if (c >= 0x80) break;
+    out[i] = static_cast<typename Out::value_type>(c);
+  }
+  return i;
 }
 
 // Owns one conversion descriptor.
@@ -135,10 +151,11 @@ std::string CodePageCharset(long long codePage) {
 
 std::wstring Utf8ToWide(std::string_view in) {
   std::wstring out;
-  out.reserve(in.size());
+  size_t i = CopyAsciiPrefix(in, out);
+  if (i == in.size()) return out;
+  out.resize(i);  // keeps the room for in.size() characters
   const auto* s = reinterpret_cast<const unsigned char*>(in.data());
   const size_t n = in.size();
-  size_t i = 0;
   while (i < n) {
     unsigned char b = s[i];
     if (b < 0x80) {
@@ -187,8 +204,10 @@ std::wstring Utf8ToWide(std::string_view in) {
 
 std::string WideToUtf8(std::wstring_view text) {
   std::string out;
-  out.reserve(text.size());
-  for (wchar_t w : text) AppendUtf8(out, static_cast<uint32_t>(w));
+  size_t i = CopyAsciiPrefix(text, out);
+  if (i == text.size()) return out;
+  out.resize(i);
+  for (; i < text.size(); ++i) AppendUtf8(out, static_cast<uint32_t>(text[i]));
   return out;
 }
 
@@ -285,21 +304,14 @@ std::string AnsiCharset() {
 }
 
 std::wstring AnsiToWide(std::string_view bytes) {
-  bool ascii = true;
-  for (unsigned char c : bytes) ascii = ascii && c < 0x80;
-  if (ascii) return std::wstring(bytes.begin(), bytes.end());
+  std::wstring out;
+  if (CopyAsciiPrefix(bytes, out) == bytes.size()) return out;
   return DecodeText(bytes, AnsiCharset().c_str());
 }
 
 std::string WideToAnsi(std::wstring_view text, Unmappable unmappable) {
-  bool ascii = true;
-  for (wchar_t c : text) ascii = ascii && static_cast<uint32_t>(c) < 0x80;
-  if (ascii) {
-    std::string out;
-    out.reserve(text.size());
-    for (wchar_t c : text) out += static_cast<char>(c);
-    return out;
-  }
+  std::string out;
+  if (CopyAsciiPrefix(text, out) == text.size()) return out;
   return EncodeText(text, AnsiCharset().c_str(), unmappable);
 }
 

@@ -1,6 +1,7 @@
 #include "entry/Ostrel.h"
 
 #include "entry/OstrelManager.h"
+#include "install/IosDSIDHelper.h"
 
 ostrel_platform::Mutex Ostrel::_lock;
 Ostrel* Ostrel::_pInstance = nullptr;
@@ -12,13 +13,19 @@ Ostrel* Ostrel::GetInstance() {
 }
 
 bool Ostrel::Init() {
-  ostrel_platform::MutexLock guard(_lock);
-  // 1. The dispatcher; its construction attaches every handler base, each
-  // offered requests (from other host threads too) once the whole exists.
-  if (_pManager == nullptr) _pManager = OstrelManager::Build([] { return new OstrelManager(); });
-  // 2. to 4. The account-id list belongs here, once it is built: make sure its
-  // helper singleton exists (its two handlers attach then) and has loaded the
-  // local list, load the local list again, and start the fetch from the web.
+  {
+    ostrel_platform::MutexLock guard(_lock);
+    // 1. The dispatcher; its construction attaches every handler base, each
+    // offered requests (from other host threads too) once the whole exists.
+    if (_pManager == nullptr) _pManager = OstrelManager::Build([] { return new OstrelManager(); });
+  }
+  // 2. to 4. The account-id list, after the entry's lock is released, so no
+  // lock is held while the helper takes its own: the helper exists (made and
+  // loaded on first use, its two handlers attached), loads the local list
+  // again and starts the fetch from the web.
+  IosDSIDHelper* dsids = IosDSIDHelper::GetInstance();
+  dsids->LoadLocalDSIDs();
+  dsids->GetDSIDsFromServer();
   return true;
 }
 

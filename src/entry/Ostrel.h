@@ -14,10 +14,11 @@ class Ostrel {
  public:
   static Ostrel* GetInstance();
   // Creates and attaches the dispatcher unless it exists (a second Init
-  // attaches no second set of handlers). Returns true.
+  // attaches no second set of handlers), then reloads the account-id list
+  // (IosDSIDHelper, made on first use) and starts its fetch. Returns true.
   bool Init();
   // Destroys the dispatcher (its handlers detach) and the object; without an
-  // instance it does nothing. Running workers are neither stopped nor awaited.
+  // instance it does nothing. The account-id list stays. Running workers are neither stopped nor awaited.
   static void Release();
 
   // Copies the dispatcher pointer; the module never copies the object.

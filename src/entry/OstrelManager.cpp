@@ -11,10 +11,18 @@
 #include "content/LoadSellInfoThread.h"
 #include "content/LocalGuidePages.h"
 #include "core/Launch.h"
+#include "install/CCheckCopycateSoftThread.h"
+#include "install/CommonBizThread.h"
+#include "install/GetAppDownloadInfoThread.h"
+#include "install/GetAppUpdateContextThread.h"
+#include "install/GetBatchDownloadContextThread.h"
+#include "install/GetChannelDownloadThread.h"
 #include "install/GetLocalAppUpdateInfoThread.h"
 #include "install/GetMusicDecThread.h"
 #include "install/LoadAppsyncThread.h"
 #include "install/LoadDeviceAppUpdateThread.h"
+#include "install/LoadSkipUrlThread.h"
+#include "install/OstrelDataHelper.h"
 
 OstrelManager::OstrelManager() {
   // The handler bases are attached by now; only then report available.
@@ -105,11 +113,52 @@ bool OstrelManager::Handle(const RequestDeviceSellInfoMsg* request) {  // 13
       });
 }
 
+bool OstrelManager::Handle(RequestQPKWhiteListMsg* request) {  // 15
+  return Launch::Start(
+      request, {.prefix = "CommonBizThread-", .taskIdTo = &RequestQPKWhiteListMsg::taskId},
+      [](const std::string& name, int taskId, const RequestQPKWhiteListMsg& r) {
+        auto* worker = new CommonBizThread(name, taskId);
+        worker->bizType = BizType_Is_inQPKWhiteList;
+        worker->identifier = r.identifier;
+        worker->deviceId = r.deviceId;
+        return worker;
+      });
+}
+
 bool OstrelManager::Handle(const RequestMusicDecMsg* request) {  // 16
   return Launch::Start(
       request, {.prefix = "GetMusicDecThread-"},
       [](const std::string& name, int taskId, const RequestMusicDecMsg& r) {
         return new GetMusicDecThread(name, r.hostText, taskId, r.deviceId, r.hostValue);
+      });
+}
+
+bool OstrelManager::Handle(RequestSkipUrlMsg* request) {  // 17
+  return Launch::Start(
+      request, {.prefix = "LoadSkipUrlThread-", .taskIdTo = &RequestSkipUrlMsg::requestTaskId},
+      [](const std::string& name, int taskId, const RequestSkipUrlMsg& r) {
+        return new LoadSkipUrlThread(name, taskId, r);
+      });
+}
+
+bool OstrelManager::Handle(RequestGetAppUpdateContextMsg* request) {  // 18
+  return Launch::Start(
+      request,
+      {.prefix = "GetAppUpdateContextThread-",
+       .taskIdTo = &RequestGetAppUpdateContextMsg::requestTaskId},
+      [](const std::string& name, int taskId, const RequestGetAppUpdateContextMsg& r) {
+        return new GetAppUpdateContextThread(name, taskId, r);
+      });
+}
+
+bool OstrelManager::Handle(RequestBatchDownloadMsg* request) {  // 19
+  return Launch::Start(
+      request,
+      {.prefix = "GetBatchDownloadContextThread-",
+       .taskIdTo = &RequestBatchDownloadMsg::requestTaskId},
+      [](const std::string& name, int taskId, const RequestBatchDownloadMsg& r) {
+        return new GetBatchDownloadContextThread(name, taskId, r.deviceId, r.listUrl,
+                                                 r.platformName, r.contextText, r.passFlag);
       });
 }
 
@@ -120,6 +169,16 @@ bool OstrelManager::Handle(RequestDownloadAppsync* request) {  // 21
        .taskIdTo = &RequestDownloadAppsync::requestTaskId},
       [](const std::string& name, int taskId, const RequestDownloadAppsync& r) {
         return new LoadAppsyncThread(name, taskId, r);
+      });
+}
+
+bool OstrelManager::Handle(RequestGetAppDownloadInfoMsg* request) {  // 22
+  // Shares its name prefix with the AppSync worker.
+  return Launch::Start(
+      request,
+      {.prefix = "RequestDownloadAppsyncThread-", .taskIdTo = &RequestGetAppDownloadInfoMsg::taskId},
+      [](const std::string& name, int taskId, const RequestGetAppDownloadInfoMsg& r) {
+        return new GetAppDownloadInfoThread(name, taskId, r);
       });
 }
 
@@ -166,6 +225,22 @@ bool OstrelManager::Handle(const RequestConnectModelTutorialMsg* request) {  // 
       });
 }
 
+bool OstrelManager::Handle(RequestCheckCopycateSoftMsg* request) {  // 32
+  return Launch::Start(
+      request,
+      {.prefix = "CCheckCopycateSoftThread-",
+       .taskIdTo = &RequestCheckCopycateSoftMsg::answerTaskId},
+      [](const std::string& name, int taskId, const RequestCheckCopycateSoftMsg& r) {
+        return new CCheckCopycateSoftThread(name, taskId, r.deviceId);
+      });
+}
+
+bool OstrelManager::Handle(RequestGetBuiltInSoftListMsg* request) {  // 33
+  return Launch::AnswerInPlace(request, [](RequestGetBuiltInSoftListMsg& r) {
+    r.apps = MatchBuiltInSoftList(r.apps, r.identifiers, r.fw, r.platform);
+  });
+}
+
 bool OstrelManager::Handle(ReuqestiOSAllowInstallMsg* request) {  // 37
   return Launch::Start(
       request,
@@ -174,6 +249,15 @@ bool OstrelManager::Handle(ReuqestiOSAllowInstallMsg* request) {  // 37
       [](const std::string& name, int taskId, const ReuqestiOSAllowInstallMsg& r) {
         return new CGetiOSNotAllowInstallGuidInfoThread(name, taskId, r.fwVersion);
       });
+}
+
+bool OstrelManager::Handle(const RequestGetChannelDownloadMsg* request) {  // 38
+  // The task id only names the worker.
+  return Launch::Start(request, {.prefix = "GetChannelDownloadThread-"},
+                       [](const std::string& name, int, const RequestGetChannelDownloadMsg& r) {
+                         return new GetChannelDownloadThread(name, r.deviceId, r.identifier,
+                                                             r.hostValue1, r.hostValue2);
+                       });
 }
 
 bool OstrelManager::Handle(const RequestLoadWebImageMsg* request) {  // 39

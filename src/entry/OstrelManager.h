@@ -25,11 +25,18 @@
 #include "content/SellInfoMsg.h"
 #include "content/TutorialMsg.h"
 #include "core/BaseHandler.h"
-#include "framework/IHandler.h"
+#include "install/AppDownloadInfoMsg.h"
 #include "install/AppsyncMsg.h"
+#include "install/BatchDownloadMsg.h"
+#include "install/ChannelDownloadMsg.h"
+#include "install/SkipUrlMsg.h"
+#include "framework/IHandler.h"
 #include "install/DeviceAppUpdateMsg.h"
 #include "install/LocalAppUpdateMsg.h"
 #include "install/MusicDecMsg.h"
+#include "install/QPKWhiteListMsg.h"
+#include "install/BuiltInSoftListMsg.h"
+#include "install/CopycateSoftMsg.h"
 
 // Each launcher is one overload of Handle; declaring it hides the other
 // bases' Handle overloads by name, which is intended: the message center
@@ -54,14 +61,14 @@ class OstrelManager
           // 12  Send     RequestQuestionResultMsg
           /* 13 */ BaseHandler<RequestDeviceSellInfoMsg>,
           // 14  Send     RequestBulletinInfoMsg
-          // 15  GetData  RequestQPKWhiteListMsg
+          /* 15 */ BaseGetData<RequestQPKWhiteListMsg>,
           /* 16 */ BaseHandler<RequestMusicDecMsg>,
-          // 17  GetData  RequestSkipUrlMsg
-          // 18  GetData  RequestGetAppUpdateContextMsg
-          // 19  GetData  RequestBatchDownloadMsg
+          /* 17 */ BaseGetData<RequestSkipUrlMsg>,
+          /* 18 */ BaseGetData<RequestGetAppUpdateContextMsg>,
+          /* 19 */ BaseGetData<RequestBatchDownloadMsg>,
           // 20  GetData  RequestContactRecommendedMsg
           /* 21 */ BaseGetData<RequestDownloadAppsync>,
-          // 22  GetData  RequestGetAppDownloadInfoMsg
+          /* 22 */ BaseGetData<RequestGetAppDownloadInfoMsg>,
           // 23  GetData  RequestNeedInstallAppMsg
           // 24  Send     RequestPcSuiteDataMsg
           /* 25 */ BaseHandler<RequestUSBTutorialMsg>,
@@ -71,13 +78,13 @@ class OstrelManager
           // 29  GetData  RequestRecommendSoftsMsg
           /* 30 */ BaseHandler<RequestGetDebugURL>,
           /* 31 */ BaseHandler<RequestConnectModelTutorialMsg>,
-          // 32  GetData  RequestCheckCopycateSoftMsg
-          // 33  GetData  RequestGetBuiltInSoftListMsg
+          /* 32 */ BaseGetData<RequestCheckCopycateSoftMsg>,
+          /* 33 */ BaseGetData<RequestGetBuiltInSoftListMsg>,
           // 34  GetData  RequestDailyAndGuessInfoMsg
           // 35  Send     RequestOneKeyCleanRecommendMsg
           // 36  Send     RequestDistributorMacMsg
           /* 37 */ BaseGetData<ReuqestiOSAllowInstallMsg>,
-          // 38  Send     RequestGetChannelDownloadMsg
+          /* 38 */ BaseHandler<RequestGetChannelDownloadMsg>,
           /* 39 */ BaseHandler<RequestLoadWebImageMsg>,
           // 40  GetData  RequestAppGradeMsg
           // 41  GetData  RequestPreInstallRecommendSoftMsg
@@ -109,14 +116,22 @@ class OstrelManager
   bool Handle(Requeset_AppUpdateInfoMsg* request) override;         // 7
   bool Handle(Requeset_DevTypeAppUpdateInfoMsg* request) override;  // 8
   bool Handle(const RequestDeviceSellInfoMsg* request) override;  // 13
-  bool Handle(const RequestMusicDecMsg* request) override;          // 16
-  bool Handle(RequestDownloadAppsync* request) override;            // 21
+  bool Handle(RequestQPKWhiteListMsg* request) override;  // 15
+  bool Handle(const RequestMusicDecMsg* request) override;       // 16
+  bool Handle(RequestSkipUrlMsg* request) override;              // 17
+  bool Handle(RequestGetAppUpdateContextMsg* request) override;  // 18
+  bool Handle(RequestBatchDownloadMsg* request) override;        // 19
+  bool Handle(RequestDownloadAppsync* request) override;         // 21
+  bool Handle(RequestGetAppDownloadInfoMsg* request) override;   // 22
   bool Handle(const RequestUSBTutorialMsg* request) override;  // 25
   bool Handle(RequestGuidInfo* request) override;  // 26
   bool Handle(RequestGetGuidDeaultUrl* request) override;  // 27
   bool Handle(const RequestGetDebugURL* request) override;  // 30
   bool Handle(const RequestConnectModelTutorialMsg* request) override;  // 31
+  bool Handle(RequestCheckCopycateSoftMsg* request) override;  // 32
+  bool Handle(RequestGetBuiltInSoftListMsg* request) override;  // 33
   bool Handle(ReuqestiOSAllowInstallMsg* request) override;  // 37
+  bool Handle(const RequestGetChannelDownloadMsg* request) override;  // 38
   bool Handle(const RequestLoadWebImageMsg* request) override;  // 39
   bool Handle(RequestEditerRecommendInfoMsg* request) override;  // 42
   bool Handle(RequestGetRankSoftsInfoMsg* request) override;     // 43

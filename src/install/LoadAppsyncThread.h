@@ -31,6 +31,7 @@
 #include "core/BaseHandler.h"
 #include "framework/BaseThread.h"
 #include "install/AppsyncMsg.h"
+#include "install/DownloadCenterMsg.h"
 #include "win32/ThreadAnnotations.h"
 #include "win32/WinTypes.h"
 

@@ -88,7 +88,8 @@ class CNetStreamExport {
   template <typename ReadItem>
   int32_t ReadStructList(ReadItem&& readItem);
 
-  // The same, collecting what readItem returns for each opened item.
+  // The same, collecting what readItem returns for each opened item; each
+  // record is built in its place in the vector, not moved there.
   template <typename T, typename ReadItem>
   std::vector<T> ReadList(ReadItem&& readItem);
 
@@ -188,10 +189,29 @@ int32_t CNetStreamExport::ReadStructList(ReadItem&& readItem) {
   return read;
 }
 
+namespace detail {
+// Converts to what fn returns by calling it, so that emplace_back builds the
+// returned record straight in the vector's slot: GCC and Clang elide the
+// move through the conversion (a compiler that does not makes one move, as
+// push_back would).
+template <typename Fn>
+struct BuildWith {
+  Fn& fn;
+  operator decltype(std::declval<Fn&>()())() const { return fn(); }
+};
+}  // namespace detail
+
 template <typename T, typename ReadItem>
 std::vector<T> CNetStreamExport::ReadList(ReadItem&& readItem) {
+  // The list grows as it is read rather than being sized ahead from a walk
+  // over the length fields: one block per list of its final size left the
+  // allocator trimming and regrowing its heap on every answer (fewer
+  // instructions, twice the time; docs/architecture.md).
   std::vector<T> out;
-  ReadStructList([&](CNetStreamExport& s) { out.push_back(readItem(s)); });
+  ReadStructList([&](CNetStreamExport& s) {
+    auto build = [&]() -> T { return readItem(s); };
+    out.emplace_back(detail::BuildWith<decltype(build)>{build});
+  });
   return out;
 }
 

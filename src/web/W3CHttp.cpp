@@ -40,7 +40,7 @@ std::string W3CHttp::Fetch(const std::string& host, const std::string& path, int
     // A failed connect ends with the bytes read so far (none).
   }
   client.Close();
-  if (read.overCap) return std::string(kRefusedAnswer, sizeof kRefusedAnswer - 1);
+  if (read.overCap || read.cutShort) return std::string(kRefusedAnswer, sizeof kRefusedAnswer - 1);
   return std::move(read.bytes);
 }
 

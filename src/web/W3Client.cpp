@@ -147,6 +147,7 @@ bool W3Client::Connect(const char* url) {
 
 bool W3Client::Request(const char* path, int kind) {
   CloseRequest();  // one request at a time: an earlier handle is not stranded
+  m_responseFailed = false;
   try {
     bool ok = false;
     switch (kind) {
@@ -183,6 +184,7 @@ int W3Client::Response(char* buffer) {
     }
     return static_cast<int>(read);
   } catch (...) {
+    m_responseFailed = m_hRequest != nullptr;
     CloseRequest();
     return 0;
   }

@@ -80,6 +80,10 @@ class W3Client {
   // end and on every failure (the request handle is then closed).
   int Response(char* buffer);
   int Response(unsigned char* buffer);
+  // True once a Response of the current request failed (a body cut short, a
+  // stalled or reset connection), as opposed to the body's end; cleared by
+  // the next Request.
+  bool ResponseFailed() const { return m_responseFailed; }
   // Closes the request, connection and internet handles, in that order, each
   // only when open, and sets each to null.
   void Close();
@@ -104,6 +108,7 @@ class W3Client {
   bool allowRedirect = true;
 
  private:
+  bool m_responseFailed = false;
   void CloseRequest();
   HINTERNET OpenRequest(const char* verb, const char* path, const char* referrer, DWORD flags);
   void SetCookies(const char* path);

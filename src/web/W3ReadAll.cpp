@@ -12,7 +12,10 @@ W3CappedRead W3ReadAllWithCap(W3Client& client, size_t cap) {
   char piece[W3Client::kResponseChunk];
   for (;;) {
     const int n = client.Response(piece);
-    if (n < 1) break;
+    if (n < 1) {
+      read.cutShort = client.ResponseFailed();
+      break;
+    }
     if (static_cast<size_t>(n) > cap - read.bytes.size()) {
       read.overCap = true;
       break;

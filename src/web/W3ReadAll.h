@@ -11,7 +11,7 @@
 //   ... Connect, set allowRedirect or rawPostData, Request(path, kind) ...
 //   W3CappedRead read = W3ReadAllWithCap(client, W3AnswerCapSetting());
 //   client.Close();
-//   if (read.overCap) -> fail the request
+//   if (read.overCap || read.cutShort) -> fail the request
 //
 // Runs on the caller's thread; the client is used by that thread only.
 #pragma once
@@ -27,10 +27,13 @@ struct W3CappedRead {
   std::string bytes;
   // The body was longer than the cap; reading stopped there.
   bool overCap = false;
+  // A read failed before the body's end (cut short, reset, stalled): the
+  // bytes are not the whole answer.
+  bool cutShort = false;
 };
 
 // Reads the body of the request `client` has sent until Response gives 0 (end
-// of the body, or a failed read, which W3Client does not tell apart). A body
+// of the body, or a failed read, which sets cutShort). A body
 // of exactly `cap` bytes is taken whole; one byte more stops the read with
 // overCap set. Never throws.
 W3CappedRead W3ReadAllWithCap(W3Client& client, size_t cap);

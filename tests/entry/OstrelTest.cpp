@@ -12,17 +12,23 @@
 #include "catalogue/RecommendSoftMsg.h"
 #include "entry/Ostrel.h"
 #include "entry/OstrelManager.h"
-#include "install/AppsyncMsg.h"
-#include "install/DeviceAppUpdateMsg.h"
-#include "install/LocalAppUpdateMsg.h"
-#include "install/MusicDecMsg.h"
 #include "framework/MessageCenter.h"
 #include "framework/Singleton.h"
 #include "framework/ThreadManager.h"
+#include "install/AppsyncMsg.h"
+#include "install/BuiltInSoftListMsg.h"
+#include "install/CopycateSoftMsg.h"
+#include "install/DeviceAppUpdateMsg.h"
+#include "install/IosDSIDHelper.h"
+#include "install/LocalAppUpdateMsg.h"
+#include "install/MusicDecMsg.h"
+#include "install/QPKWhiteListMsg.h"
 #include "support/Gate.h"
 #include "support/LoopbackServer.h"
 #include "support/ModuleHost.h"
 #include "support/NetStreamWriter.h"
+#include "support/ScopedSetting.h"
+#include "web/WebHosts.h"
 
 namespace {
 
@@ -37,8 +43,16 @@ size_t DispatcherHandlers() {
 
 class Entry : public ::testing::Test {
  protected:
-  void SetUp() override { Ostrel::Release(); }
+  // The account-id list lives for the process once made (its two handlers
+  // attached), so it belongs to every count's base.
+  void SetUp() override {
+    Ostrel::Release();
+    IosDSIDHelper::GetInstance();
+    helperHandlers = Handlers();
+  }
   void TearDown() override { Ostrel::Release(); }
+
+  size_t helperHandlers = 0;
 };
 
 TEST_F(Entry, ConcurrentFirstCallsMakeOneObject) {
@@ -81,7 +95,15 @@ TEST_F(Entry, DispatcherAttachesOneHandlerPerBuiltKind) {
                          typeid(Requeset_AppUpdateInfoMsg).name(),
                          typeid(Requeset_DevTypeAppUpdateInfoMsg).name(),
                          typeid(RequestMusicDecMsg).name(),
+                         typeid(RequestSkipUrlMsg).name(),
+                         typeid(RequestGetAppUpdateContextMsg).name(),
+                         typeid(RequestBatchDownloadMsg).name(),
                          typeid(RequestDownloadAppsync).name(),
+                         typeid(RequestGetAppDownloadInfoMsg).name(),
+                         typeid(RequestGetChannelDownloadMsg).name(),
+                         typeid(RequestQPKWhiteListMsg).name(),
+                         typeid(RequestCheckCopycateSoftMsg).name(),
+                         typeid(RequestGetBuiltInSoftListMsg).name(),
                          typeid(RequestEditerRecommendInfoMsg).name(),
                          typeid(RequestGetRankSoftsInfoMsg).name(),
                          // content
@@ -108,6 +130,9 @@ TEST_F(Entry, DispatcherAttachesOneHandlerPerBuiltKind) {
 // dispatcher is built and destroyed again and again: each reaches a whole
 // dispatcher or none (the sanitizer builds check every access).
 TEST_F(Entry, RequestsRacingInitAndReleaseReachAWholeDispatcherOrNone) {
+  // Each Init starts an account-id fetch: a port that refuses ends each at once.
+  ostrel_test::ScopedSetting storeA(WebHostSettingKey(WebHostKind::Store, WebHostFamily::A),
+                                    L"127.0.0.1:1");
   std::atomic<bool> stop{false};
   std::atomic<int> launched{0};
   // Both kinds: the first base stays half built the longest.
@@ -163,7 +188,7 @@ TEST_F(Entry, WorkerRunningAcrossReleaseStillAnswers) {
   ASSERT_NE(request.taskId, 0);
   ASSERT_TRUE(host.familyA.waitForRequests(1, std::chrono::seconds(5)));
   Ostrel::Release();
-  EXPECT_EQ(Handlers(), 0u);
+  EXPECT_EQ(Handlers(), helperHandlers);
   answer.Open();
 
   ASSERT_TRUE(host.window.WaitForType<ResponseGetRankSoftsInfoMsg>(1));

@@ -13,10 +13,11 @@
 #include <vector>
 
 #include "common/CStrOperation.h"
-#include "install/AppsyncCenterStub.h"
 #include "install/AppsyncMsg.h"
+#include "install/DownloadCenterMsg.h"
 #include "install/LoadAppsyncThread.h"
 #include "install/PathLock.h"
+#include "support/DownloadCenterStub.h"
 #include "support/ModuleHost.h"
 #include "support/RecordingHandler.h"
 #include "support/ScopedSetting.h"

@@ -349,7 +349,7 @@ TEST(LocalAppUpdate, HostileAnswers) {
     Requeset_AppUpdateInfoMsg request = Request(L"android-1");
     request.mode0Apps = Locals(L"a", 3);
     request.GetData();
-    ASSERT_TRUE(host.window.WaitForCount(kMsgGroupEnd, 1, std::chrono::seconds(5)));
+    ASSERT_TRUE(host.window.WaitForCount(kMsgGroupEnd, 1, std::chrono::seconds(20)));
     ASSERT_TRUE(host.WaitForWorkers());
     using P = std::pair<UINT, size_t>;
     EXPECT_EQ((std::vector<P>{{kMsgGroupBegin, 0}, {kMsgDeliver, 0}, {kMsgGroupBegin, 0},

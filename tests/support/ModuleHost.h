@@ -2,7 +2,10 @@
 // path of CConfig below one temporary folder (each folder its own, made
 // empty), a fixed project id and client version, a recording main window,
 // two loopback services standing for host families A and B (every host kind
-// of each family points at its service), then Ostrel::Init. Requests go in
+// of each family points at its service), then Ostrel::Init. Every Init starts
+// the account-id list's fetch: Start waits for it and clears both services'
+// records, so a test sees only its own requests. With start false the test
+// serves its fixtures (or files) first and calls Start itself. Requests go in
 // through the message center; answers are read from the window.
 //
 // Header only: it calls the module, and the support library does not link it.
@@ -33,7 +36,7 @@ class ModuleHost {
   static constexpr const wchar_t* kProjectId = L"1001";
   static constexpr const wchar_t* kClientVersion = L"3.2.1.0";
 
-  explicit ModuleHost(const std::wstring& language = L"en")
+  explicit ModuleHost(const std::wstring& language = L"en", bool start = true)
       : clientVersion(L"Client.Version", kClientVersion), window(true) {
     CConfig* config = CConfig::GetInstance();
     config->language = language;
@@ -54,7 +57,16 @@ class ModuleHost {
     LogHelper::GetInstance()->SetFolder(data.path());
     PointHostsAt(familyA, WebHostFamily::A);
     PointHostsAt(familyB, WebHostFamily::B);
+    if (start) Start();
+  }
+
+  // Ostrel::Init, then waits (bounded) for the account-id fetch it started
+  // and forgets the requests the services have seen so far.
+  void Start() {
     Ostrel::GetInstance()->Init();
+    WaitForWorkers();
+    familyA.clearRequests();
+    familyB.clearRequests();
   }
 
   ~ModuleHost() {

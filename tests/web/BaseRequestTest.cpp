@@ -299,6 +299,40 @@ TEST_F(LoopbackTest, AnswerOverTheCapFailsItsRequest) {
   }
 }
 
+// The connection closes where a whole answer of its own ends, so the length
+// check alone would take the cut body for a complete one.
+TEST_F(LoopbackTest, BodyCutShortFailsItsRequest) {
+  const std::vector<Rec> recs = RecordsForSize(2 * 1024);
+  const std::string whole = ItemsAnswer(recs);
+  auto reply = LoopbackServer::Reply::Page(200, whole + std::string(300, 'x'));
+  reply.fault = LoopbackServer::Fault::CloseMidBody;
+  reply.faultAfter = whole.size();
+  server.Serve("/answer", reply);
+  for (bool post : {false, true}) {
+    SCOPED_TRACE(post ? "POST" : "GET");
+    W3CHttp http;
+    ItemsRequest request(&http, server.url("/answer"), post, "");
+    EXPECT_FALSE(request.Execute(L""));
+    EXPECT_EQ(request.parses, 0);
+  }
+
+  W3Client client;
+  ASSERT_TRUE(client.Connect(server.hostPort()));
+  ASSERT_TRUE(client.Request("/answer", W3Client::RequestGetKind));
+  const W3CappedRead read = W3ReadAllWithCap(client, 1 << 20);
+  client.Close();
+  EXPECT_TRUE(read.cutShort);
+  EXPECT_FALSE(read.overCap);
+
+  server.Serve("/whole", LoopbackServer::Reply::Page(200, whole));
+  ASSERT_TRUE(client.Connect(server.hostPort()));
+  ASSERT_TRUE(client.Request("/whole", W3Client::RequestGetKind));
+  const W3CappedRead full = W3ReadAllWithCap(client, 1 << 20);
+  client.Close();
+  EXPECT_FALSE(full.cutShort);
+  EXPECT_EQ(full.bytes, whole);
+}
+
 TEST(W3CHttpText, ParseUrlUrlEncodeIntToString) {
   W3CHttp http;
   struct UrlRow {
