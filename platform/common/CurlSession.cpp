@@ -2,6 +2,7 @@
 
 #include "common/CStrOperation.h"
 #include "win32/Settings.h"
+#include "win32/UrlEscape.h"
 #include "win32/WinInet.h"
 
 namespace ostrel_common {
@@ -118,18 +119,8 @@ size_t CurlSession::OnHeader(char* data, size_t size, size_t count, void* self) 
 }
 
 std::string EscapeUrl(const std::string& url) {
-  static const char kHex[] = "0123456789ABCDEF";
   std::string out;
-  out.reserve(url.size());
-  for (unsigned char c : url) {
-    if (c <= 0x20 || c == 0x7F || c >= 0x80) {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0x0F];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
+  ostrel_platform::AppendUrlEscaped(out, url, /*alsoHash=*/false);
   return out;
 }
 

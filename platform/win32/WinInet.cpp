@@ -19,6 +19,7 @@
 #include "win32/CodePage.h"
 #include "win32/Settings.h"
 #include "win32/ThreadAnnotations.h"
+#include "win32/UrlEscape.h"
 
 namespace {
 
@@ -157,18 +158,9 @@ bool HasHeader(const Headers& headers, const std::string& name) {
 // Bytes that may not stand in a request target as they are go %XX-escaped;
 // '#' too, as it would otherwise end the path at a fragment.
 std::string EscapeObject(const std::string& object) {
-  static const char kHex[] = "0123456789ABCDEF";
   std::string out;
   if (object.empty() || object[0] != '/') out += '/';
-  for (unsigned char c : object) {
-    if (c <= 0x20 || c == 0x7F || c >= 0x80 || c == '#') {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0x0F];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
+  ostrel_platform::AppendUrlEscaped(out, object, /*alsoHash=*/true);
   return out;
 }
 

@@ -1,7 +1,15 @@
 #include "entry/OstrelManager.h"
 
+#include "catalogue/GetDailyAndGuessInfoThread.h"
+#include "catalogue/GetHotRecommendedThread.h"
+#include "catalogue/GetPreInstallRecommendSoftThread.h"
 #include "catalogue/GetRankSoftsThread.h"
+#include "catalogue/GetRecommandSoftsThread.h"
+#include "catalogue/LoadNeedInstallAppThread.h"
 #include "catalogue/LoadRecommandSoftThread.h"
+#include "catalogue/LoadRiskFileThread.h"
+#include "catalogue/SearchWebAppThread.h"
+#include "catalogue/SubmitAppGradeThread.h"
 #include "content/GetPhoneSupportLinkUrlThread.h"
 #include "content/GetTutorialThreads.h"
 #include "content/GuideInfoThreads.h"
@@ -62,6 +70,17 @@ bool OstrelManager::Handle(RequestRecommendSoftMsg* request) {  // 2
       });
 }
 
+bool OstrelManager::Handle(RequestRiskFileMsg* request) {  // 3
+  return Launch::Start(
+      request,
+      {.prefix = "LoadRiskFileThread-",
+       .nameBy = &RequestRiskFileMsg::deviceId,
+       .taskIdTo = &RequestRiskFileMsg::answerTaskId},
+      [](const std::string& name, int taskId, const RequestRiskFileMsg& r) {
+        return new LoadRiskFileThread(name, taskId, r.deviceId, r.localPath, r.fileUrl);
+      });
+}
+
 bool OstrelManager::Handle(RequestAppUpdateMsg* request) {  // 4
   return Launch::Start(
       request,
@@ -99,6 +118,41 @@ bool OstrelManager::Handle(Requeset_DevTypeAppUpdateInfoMsg* request) {  // 8
        .taskIdTo = &BaseMessage<Requeset_DevTypeAppUpdateInfoMsg>::taskId},
       [](const std::string& name, int taskId, const Requeset_DevTypeAppUpdateInfoMsg& r) {
         return new GetLocalDevTypeAppUpdateInfoThread(name, taskId, r);
+      });
+}
+
+bool OstrelManager::Handle(RequestWebAppSearchMsg* request) {  // 9
+  return Launch::Start(
+      request,
+      {.prefix = "WebAppSearch-",
+       .nameBy = {&RequestWebAppSearchMsg::keyword, &RequestWebAppSearchMsg::kindText},
+       .taskIdTo = &RequestWebAppSearchMsg::taskId,
+       .whenRunning = Launch::WhenRunning::Replace},
+      [](const std::string& name, int taskId, const RequestWebAppSearchMsg& r) {
+        auto* worker = new SearchWebAppThread(name, taskId, r.deviceId);
+        worker->keyword = r.keyword;
+        worker->callerTag = r.callerTag;
+        worker->platform = r.platform;
+        worker->isPad = r.isPad;
+        worker->fw = r.fw;
+        worker->imei = r.imei;
+        worker->pageSize = r.pageSize;
+        worker->useSuggestion = r.useSuggestion;
+        worker->mainHostVariant = r.mainHostVariant;
+        if (r.kindText == L"Soft") worker->isSoft = true;
+        if (r.kindText == L"Game") worker->isSoft = false;
+        return worker;
+      });
+}
+
+bool OstrelManager::Handle(RequestHotRecommendedMsg* request) {  // 10
+  return Launch::Start(
+      request, {.prefix = "GetHotRecommendedThread-", .taskIdTo = &RequestHotRecommendedMsg::taskId},
+      [](const std::string& name, int taskId, const RequestHotRecommendedMsg& r) {
+        return new GetHotRecommendedThread(
+            name, taskId,
+            {r.deviceId, r.platform, r.echo, r.fw, r.isipad, r.resolution, r.type, r.jailbroken,
+             r.isgame});
       });
 }
 
@@ -182,6 +236,16 @@ bool OstrelManager::Handle(RequestGetAppDownloadInfoMsg* request) {  // 22
       });
 }
 
+bool OstrelManager::Handle(RequestNeedInstallAppMsg* request) {  // 23
+  return Launch::Start(
+      request,
+      {.prefix = "LoadNeedInstallAppThread-",
+       .taskIdTo = &RequestNeedInstallAppMsg::answerTaskId},
+      [](const std::string& name, int taskId, const RequestNeedInstallAppMsg& r) {
+        return new LoadNeedInstallAppThread(name, taskId, r);
+      });
+}
+
 bool OstrelManager::Handle(const RequestUSBTutorialMsg* request) {  // 25
   return Launch::Start(
       request, {.prefix = "GetUSBTutorialThread-"},
@@ -207,6 +271,15 @@ bool OstrelManager::Handle(RequestGetGuidDeaultUrl* request) {  // 27
   return Launch::AnswerInPlace(request, [](RequestGetGuidDeaultUrl& r) {
     LocalGuidePagePath(r.pageType, r.pagePath);
   });
+}
+
+bool OstrelManager::Handle(RequestRecommendSoftsMsg* request) {  // 29
+  return Launch::Start(
+      request,
+      {.prefix = "GetRecommandSoftsThread-", .taskIdTo = &RequestRecommendSoftsMsg::answerTaskId},
+      [](const std::string& name, int taskId, const RequestRecommendSoftsMsg& r) {
+        return new GetRecommandSoftsThread(name, r, taskId);
+      });
 }
 
 bool OstrelManager::Handle(const RequestGetDebugURL* request) {  // 30
@@ -241,6 +314,27 @@ bool OstrelManager::Handle(RequestGetBuiltInSoftListMsg* request) {  // 33
   });
 }
 
+bool OstrelManager::Handle(RequestDailyAndGuessInfoMsg* request) {  // 34
+  return Launch::Start(
+      request,
+      {.prefix = "GetDailyAndGuessInfoThread-", .taskIdTo = &RequestDailyAndGuessInfoMsg::taskId},
+      [](const std::string& name, int taskId, const RequestDailyAndGuessInfoMsg& r) {
+        return new GetDailyAndGuessInfoThread(name, taskId, r.deviceId, r.jailbroken);
+      });
+}
+
+bool OstrelManager::Handle(const RequestOneKeyCleanRecommendMsg* request) {  // 35
+  return Launch::Start(
+      request,
+      {.prefix = "StartOneKeyCleanRecommendThread deviceID=",
+       .nameBy = &RequestOneKeyCleanRecommendMsg::deviceId,
+       .taskIdFrom = Launch::TaskIdFrom::None,
+       .whenRunning = Launch::WhenRunning::Skip},
+      [](const std::string& name, int, const RequestOneKeyCleanRecommendMsg& r) {
+        return new GetOneKeyCleanRecommendThread(name, r.deviceId);
+      });
+}
+
 bool OstrelManager::Handle(ReuqestiOSAllowInstallMsg* request) {  // 37
   return Launch::Start(
       request,
@@ -265,6 +359,29 @@ bool OstrelManager::Handle(const RequestLoadWebImageMsg* request) {  // 39
                        [](const std::string& name, int, const RequestLoadWebImageMsg& r) {
                          return new LoadWebImageThread(name, r.url, r.imagePath);
                        });
+}
+
+bool OstrelManager::Handle(RequestAppGradeMsg* request) {  // 40
+  return Launch::Start(
+      request,
+      {.prefix = "SubmitAppGradeThread-",
+       .nameBy = &RequestAppGradeMsg::subject,
+       .taskIdTo = &RequestAppGradeMsg::answerTaskId},
+      [](const std::string& name, int taskId, const RequestAppGradeMsg& r) {
+        auto* worker = new SubmitAppGradeThread(name, taskId, r.subject);
+        worker->SetParams(r.tagText1, r.tagText2, r.gradeUrl);
+        return worker;
+      });
+}
+
+bool OstrelManager::Handle(RequestPreInstallRecommendSoftMsg* request) {  // 41
+  return Launch::Start(
+      request,
+      {.prefix = "GetRecommendSoftsPreInstall-",
+       .taskIdTo = &RequestPreInstallRecommendSoftMsg::answerTaskId},
+      [](const std::string& name, int taskId, const RequestPreInstallRecommendSoftMsg& r) {
+        return new GetPreInstallRecommendSoftThread(name, taskId, r.deviceId);
+      });
 }
 
 bool OstrelManager::Handle(RequestEditerRecommendInfoMsg* request) {

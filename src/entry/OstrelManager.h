@@ -16,8 +16,16 @@
 // no lock; the dispatcher has no state of its own.
 #pragma once
 
+#include "catalogue/AppGradeMsg.h"
+#include "catalogue/DailyAndGuessInfoMsg.h"
+#include "catalogue/HotRecommendedMsg.h"
+#include "catalogue/NeedInstallAppMsg.h"
+#include "catalogue/PreInstallRecommendSoftMsg.h"
 #include "catalogue/RankSoftsMsg.h"
 #include "catalogue/RecommendSoftMsg.h"
+#include "catalogue/RecommendSoftsMsg.h"
+#include "catalogue/RiskFileMsg.h"
+#include "catalogue/WebAppSearchMsg.h"
 #include "content/DevicePhoneImageMsg.h"
 #include "content/GuideMsg.h"
 #include "content/ItunesMiniVerMsg.h"
@@ -49,14 +57,14 @@ class OstrelManager
           //  #  road     message
           /*  1 */ BaseGetData<RequestDevicePhoneImageMsg>,
           /*  2 */ BaseGetData<RequestRecommendSoftMsg>,
-          //  3  GetData  RequestRiskFileMsg
+          /*  3 */ BaseGetData<RequestRiskFileMsg>,
           /*  4 */ BaseGetData<RequestAppUpdateMsg>,
           //  5  GetData  RequestMoudleMenuDataMsg
           //  6  GetData  RequestMoudleTopMenuDataMsg
           /*  7 */ BaseGetData<Requeset_AppUpdateInfoMsg>,
           /*  8 */ BaseGetData<Requeset_DevTypeAppUpdateInfoMsg>,
-          //  9  GetData  RequestWebAppSearchMsg
-          // 10  GetData  RequestHotRecommendedMsg
+          /*  9 */ BaseGetData<RequestWebAppSearchMsg>,
+          /* 10 */ BaseGetData<RequestHotRecommendedMsg>,
           // 11  Send     RequestIsShowQuestionHoverMsg
           // 12  Send     RequestQuestionResultMsg
           /* 13 */ BaseHandler<RequestDeviceSellInfoMsg>,
@@ -69,25 +77,25 @@ class OstrelManager
           // 20  GetData  RequestContactRecommendedMsg
           /* 21 */ BaseGetData<RequestDownloadAppsync>,
           /* 22 */ BaseGetData<RequestGetAppDownloadInfoMsg>,
-          // 23  GetData  RequestNeedInstallAppMsg
+          /* 23 */ BaseGetData<RequestNeedInstallAppMsg>,
           // 24  Send     RequestPcSuiteDataMsg
           /* 25 */ BaseHandler<RequestUSBTutorialMsg>,
           /* 26 */ BaseGetData<RequestGuidInfo>,
           /* 27 */ BaseGetData<RequestGetGuidDeaultUrl>,
           // 28  GetData  RequestGetPCSuiteSkin
-          // 29  GetData  RequestRecommendSoftsMsg
+          /* 29 */ BaseGetData<RequestRecommendSoftsMsg>,
           /* 30 */ BaseHandler<RequestGetDebugURL>,
           /* 31 */ BaseHandler<RequestConnectModelTutorialMsg>,
           /* 32 */ BaseGetData<RequestCheckCopycateSoftMsg>,
           /* 33 */ BaseGetData<RequestGetBuiltInSoftListMsg>,
-          // 34  GetData  RequestDailyAndGuessInfoMsg
-          // 35  Send     RequestOneKeyCleanRecommendMsg
+          /* 34 */ BaseGetData<RequestDailyAndGuessInfoMsg>,
+          /* 35 */ BaseHandler<RequestOneKeyCleanRecommendMsg>,
           // 36  Send     RequestDistributorMacMsg
           /* 37 */ BaseGetData<ReuqestiOSAllowInstallMsg>,
           /* 38 */ BaseHandler<RequestGetChannelDownloadMsg>,
           /* 39 */ BaseHandler<RequestLoadWebImageMsg>,
-          // 40  GetData  RequestAppGradeMsg
-          // 41  GetData  RequestPreInstallRecommendSoftMsg
+          /* 40 */ BaseGetData<RequestAppGradeMsg>,
+          /* 41 */ BaseGetData<RequestPreInstallRecommendSoftMsg>,
           /* 42 */ BaseGetData<RequestEditerRecommendInfoMsg>,
           /* 43 */ BaseGetData<RequestGetRankSoftsInfoMsg>,
           /* 44 */ BaseGetData<RequestPhoneSupportLinkUrlInfoMsg>,
@@ -112,9 +120,12 @@ class OstrelManager
   // bool Handle(const T*) override.
   bool Handle(RequestDevicePhoneImageMsg* request) override;  // 1
   bool Handle(RequestRecommendSoftMsg* request) override;           // 2
+  bool Handle(RequestRiskFileMsg* request) override;                // 3
   bool Handle(RequestAppUpdateMsg* request) override;               // 4
   bool Handle(Requeset_AppUpdateInfoMsg* request) override;         // 7
   bool Handle(Requeset_DevTypeAppUpdateInfoMsg* request) override;  // 8
+  bool Handle(RequestWebAppSearchMsg* request) override;            // 9
+  bool Handle(RequestHotRecommendedMsg* request) override;             // 10
   bool Handle(const RequestDeviceSellInfoMsg* request) override;  // 13
   bool Handle(RequestQPKWhiteListMsg* request) override;  // 15
   bool Handle(const RequestMusicDecMsg* request) override;       // 16
@@ -123,16 +134,22 @@ class OstrelManager
   bool Handle(RequestBatchDownloadMsg* request) override;        // 19
   bool Handle(RequestDownloadAppsync* request) override;         // 21
   bool Handle(RequestGetAppDownloadInfoMsg* request) override;   // 22
+  bool Handle(RequestNeedInstallAppMsg* request) override;  // 23
   bool Handle(const RequestUSBTutorialMsg* request) override;  // 25
   bool Handle(RequestGuidInfo* request) override;  // 26
   bool Handle(RequestGetGuidDeaultUrl* request) override;  // 27
+  bool Handle(RequestRecommendSoftsMsg* request) override;             // 29
   bool Handle(const RequestGetDebugURL* request) override;  // 30
   bool Handle(const RequestConnectModelTutorialMsg* request) override;  // 31
   bool Handle(RequestCheckCopycateSoftMsg* request) override;  // 32
   bool Handle(RequestGetBuiltInSoftListMsg* request) override;  // 33
+  bool Handle(RequestDailyAndGuessInfoMsg* request) override;          // 34
+  bool Handle(const RequestOneKeyCleanRecommendMsg* request) override; // 35
   bool Handle(ReuqestiOSAllowInstallMsg* request) override;  // 37
   bool Handle(const RequestGetChannelDownloadMsg* request) override;  // 38
   bool Handle(const RequestLoadWebImageMsg* request) override;  // 39
+  bool Handle(RequestAppGradeMsg* request) override;  // 40
+  bool Handle(RequestPreInstallRecommendSoftMsg* request) override;    // 41
   bool Handle(RequestEditerRecommendInfoMsg* request) override;  // 42
   bool Handle(RequestGetRankSoftsInfoMsg* request) override;     // 43
   bool Handle(RequestPhoneSupportLinkUrlInfoMsg* request) override;  // 44

@@ -8,8 +8,12 @@
 #include <typeinfo>
 #include <vector>
 
+#include "catalogue/DailyAndGuessInfoMsg.h"
+#include "catalogue/HotRecommendedMsg.h"
+#include "catalogue/PreInstallRecommendSoftMsg.h"
 #include "catalogue/RankSoftsMsg.h"
 #include "catalogue/RecommendSoftMsg.h"
+#include "catalogue/RecommendSoftsMsg.h"
 #include "entry/Ostrel.h"
 #include "entry/OstrelManager.h"
 #include "framework/MessageCenter.h"
@@ -91,9 +95,18 @@ TEST_F(Entry, InitAttachesOneSetOfHandlersAndReleaseDetachesIt) {
 TEST_F(Entry, DispatcherAttachesOneHandlerPerBuiltKind) {
   MessageCenter* center = Singleton::GetMessageCenter();
   const char* kinds[] = {typeid(RequestRecommendSoftMsg).name(),
+                         typeid(RequestRiskFileMsg).name(),
                          typeid(RequestAppUpdateMsg).name(),
                          typeid(Requeset_AppUpdateInfoMsg).name(),
                          typeid(Requeset_DevTypeAppUpdateInfoMsg).name(),
+                         typeid(RequestWebAppSearchMsg).name(),
+                         typeid(RequestNeedInstallAppMsg).name(),
+                         typeid(RequestAppGradeMsg).name(),
+                         typeid(RequestHotRecommendedMsg).name(),
+                         typeid(RequestRecommendSoftsMsg).name(),
+                         typeid(RequestDailyAndGuessInfoMsg).name(),
+                         typeid(RequestOneKeyCleanRecommendMsg).name(),
+                         typeid(RequestPreInstallRecommendSoftMsg).name(),
                          typeid(RequestMusicDecMsg).name(),
                          typeid(RequestSkipUrlMsg).name(),
                          typeid(RequestGetAppUpdateContextMsg).name(),

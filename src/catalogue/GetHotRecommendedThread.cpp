@@ -1,0 +1,107 @@
+#include "catalogue/GetHotRecommendedThread.h"
+
+#include <utility>
+#include <vector>
+
+#include "catalogue/CatalogueRoad.h"
+#include "catalogue/GetHotRecommended.h"
+#include "catalogue/HotRecommendCache.h"
+#include "common/CCodeOperation.h"
+#include "core/WorkerGuard.h"
+#include "framework/Singleton.h"
+
+namespace {
+
+constexpr int kPlatformAndroid = 512;
+
+// The converted records of one fetch; `parsed` false when the answer did not
+// parse (nothing is stored then).
+struct Fetched {
+  bool parsed = false;
+  std::vector<HotRecommendedSoft> items;
+};
+
+Fetched Convert(HotRecommendedAnswer answer) {
+  Fetched out;
+  out.parsed = answer.parsed;
+  for (const HotRecommendedItem& record : answer.items) {
+    HotRecommendedSoft soft;
+    if (ConvertHotRecommendedItem(&soft, record)) out.items.push_back(std::move(soft));
+  }
+  return out;
+}
+
+}  // namespace
+
+GetHotRecommendedThread::GetHotRecommendedThread(const std::string& name, int taskId,
+                                                 const Values& v)
+    : BaseThread(name),
+      hotTaskId_(taskId),
+      isipad_(v.isipad),
+      resolution_(v.resolution),
+      type_(v.type),
+      jailbroken_(v.jailbroken),
+      isgame_(v.isgame),
+      echo_(v.echo) {
+  deviceId = v.deviceId;
+  if (v.platform != 0) platform_ = v.platform;
+  if (!v.fw.empty()) fw_ = v.fw;
+}
+
+int GetHotRecommendedThread::Action() {
+  // Outside the guard, so the failure path can end the group it began with
+  // the same message (its handler list included).
+  ResponseHotRecommendedMsg answer;
+  answer.groupTaskId = hotTaskId_;
+  answer.deviceId = deviceId;
+  answer.echo = echo_;
+  answer.platform = platform_;
+  answer.type = type_;
+  bool begun = false;
+
+  auto finish = [&](std::vector<HotRecommendedSoft> items) {
+    answer.items = std::move(items);
+    answer.SendTo(Singleton::GetMainWnd());
+    EndGroup(Singleton::GetMainWnd(), answer);
+  };
+
+  return WorkerGuard::Run(
+      "GetHotRecommendedThread",
+      [&] {
+        answer.BeginGroup();
+        begun = true;
+        HotRecommendCache* cache = HotRecommendCache::GetInstance();
+        if (cache->Count(type_, platform_, jailbroken_, fw_) != 0) {
+          finish(cache->Get(type_, platform_, jailbroken_, fw_));
+          return 0;
+        }
+        Fetched fetched;
+        const std::string fw = CCodeOperation::WstringToString(fw_);
+        if (jailbroken_ || platform_ == kPlatformAndroid) {
+          HotRecommendedParams p;
+          p.platform = platform_ == kPlatformAndroid ? "4" : "1";
+          p.fw = fw;
+          p.resolution = CCodeOperation::WstringToString(resolution_);
+          p.type = type_;
+          p.isipad = isipad_ ? 1 : 0;
+          fetched = Convert(CatalogueRoad::Fetch<GetHotRecommended>(p));
+        } else {
+          HotRecommendedNoJaibreakParams p;
+          p.platform = "1";
+          p.fw = fw;
+          p.isgame = isgame_ ? 1 : 0;
+          p.isipad = isipad_ ? 1 : 0;
+          fetched = Convert(CatalogueRoad::Fetch<GetHotRecommended_NoJaibreak>(p));
+        }
+        if (!fetched.parsed) {
+          finish({});  // nothing stored: the next request fetches again
+          return 0;
+        }
+        finish(cache->AddKeyWithList(type_, platform_, jailbroken_, fw_, std::move(fetched.items)));
+        return 0;
+      },
+      [&] {
+        if (!begun) answer.BeginGroup();
+        finish({});
+      });
+}

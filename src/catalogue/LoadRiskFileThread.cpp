@@ -1,0 +1,70 @@
+#include "catalogue/LoadRiskFileThread.h"
+
+#include <utility>
+
+#include "common/CCodeOperation.h"
+#include "common/CFileOperation.h"
+#include "common/CNetOperation.h"
+#include "core/WorkerGuard.h"
+#include "framework/Singleton.h"
+#include "web/JsonDoc.h"
+
+std::vector<std::unique_ptr<RiskFileItem>> ReadRiskFile(const std::string& text) {
+  std::vector<std::unique_ptr<RiskFileItem>> items;
+  const JsonDoc doc(text);
+  if (!doc) return items;
+  const cJSON* version = doc.Member("Version");
+  const std::wstring versionText = cJSON_IsString(version) && version->valuestring != nullptr
+                                       ? CCodeOperation::StringToWstring(version->valuestring)
+                                       : std::wstring();
+  const cJSON* list = doc.Member("Item");
+  if (!cJSON_IsArray(list)) return items;
+  for (const cJSON* element = list->child; element != nullptr; element = element->next) {
+    auto item = std::make_unique<RiskFileItem>();
+    item->version = versionText;
+    const cJSON* code = cJSON_GetObjectItem(element, "Code");
+    if (cJSON_IsString(code) && code->valuestring != nullptr)
+      item->code = CCodeOperation::StringToWstring(code->valuestring);
+    const cJSON* url = cJSON_GetObjectItem(element, "Url");
+    if (cJSON_IsString(url) && url->valuestring != nullptr)
+      item->url = CCodeOperation::UTF_8ToUnicode(url->valuestring);
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
+LoadRiskFileThread::LoadRiskFileThread(const std::string& name, int taskId,
+                                       const std::wstring& deviceId,
+                                       const std::wstring& localPath, const std::wstring& fileUrl)
+    : BaseThread(name), localPath_(localPath), fileUrl_(fileUrl) {
+  this->deviceId = deviceId;
+  this->taskId = taskId;
+  flag = true;
+}
+
+int LoadRiskFileThread::Action() {
+  // success: a file was read, the fresh one or an older one left in place by
+  // a failed download; an exception also makes it false.
+  const bool success =
+      WorkerGuard::Run(
+          "LoadRiskFileThread",
+          [&] {
+            CNetOperation::DownloadFile(CCodeOperation::UnicodeToGB2312(fileUrl_), localPath_,
+                                        true);
+            if (!CFileOperation::IsFileExist(localPath_)) return 0;
+            items_ = ReadRiskFile(CFileOperation::ReadFile(localPath_));
+            return 1;
+          },
+          [] {}) == 1;
+
+  ResponseRiskFileMsg answer;
+  answer.workerTaskId = taskId;
+  answer.deviceId = deviceId;
+  answer.success = success;
+  for (const auto& item : items_) answer.items.push_back(item.get());
+  if (answer.PostTo(Singleton::_hWnd.load()) != 0) {
+    for (auto& item : items_) item.release();  // the receiver owns them now
+  }
+  items_.clear();  // frees them when no window took the answer
+  return 0;
+}

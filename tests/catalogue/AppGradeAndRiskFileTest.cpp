@@ -1,0 +1,247 @@
+// Application grades and the safety-tip file end to end: requests through the
+// message center, answers read from the window, the host-given URLs served by
+// a loopback service.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "catalogue/AppGradeMsg.h"
+#include "catalogue/RiskFileMsg.h"
+#include "common/CCodeOperation.h"
+#include "support/ModuleHost.h"
+#include "support/ScopedSetting.h"
+
+using ostrel_test::LoopbackServer;
+using ostrel_test::ModuleHost;
+using ostrel_test::ScopedSetting;
+
+namespace {
+
+std::wstring Wide(const std::string& text) { return CCodeOperation::UTF_8ToUnicode(text); }
+
+ResponseAppGradeMsg* Grade(ModuleHost& host, const std::string& url, RequestAppGradeMsg* sent = nullptr) {
+  RequestAppGradeMsg request;
+  request.subject = L"\u5e94\u7528 7";
+  request.tagText1 = L"one";
+  request.tagText2 = L"two";
+  request.gradeUrl = Wide(url);
+  request.GetData();
+  EXPECT_NE(request.answerTaskId, 0);
+  if (sent != nullptr) *sent = request;
+  if (!host.window.WaitForType<ResponseAppGradeMsg>(1)) return nullptr;
+  auto* answer = host.window.All<ResponseAppGradeMsg>().at(0);
+  EXPECT_EQ(answer->subject, request.subject);
+  EXPECT_EQ(answer->tagText1, L"one");
+  EXPECT_EQ(answer->tagText2, L"two");
+  return answer;
+}
+
+TEST(AppGrade, AnswersToSuccessAndMessage) {
+  struct Case {
+    const char* name;
+    LoopbackServer::Reply reply;
+    bool success;
+    std::wstring message;
+  };
+  const Case cases[] = {
+      {"code 0", LoopbackServer::Reply::Page(200, R"({"code":0,"msg":"ok"})"), true, L"ok"},
+      {"code as a string", LoopbackServer::Reply::Page(200, R"({"code":"0"})"), false, L""},
+      {"UTF-8 message", LoopbackServer::Reply::Page(200, "{\"code\":0,\"msg\":\"\xE5\xA5\xBD\"}"),
+       true, L"\u597d"},
+      {"other code", LoopbackServer::Reply::Page(200, R"({"code":3,"msg":"bad"})"), false, L"bad"},
+      {"message not a string", LoopbackServer::Reply::Page(200, R"({"code":0,"msg":5})"), true,
+       L""},
+      {"not JSON", LoopbackServer::Reply::Page(200, "code=0"), false, L""},
+      {"error page", LoopbackServer::Reply::Page(500, "<html>500</html>"), false, L""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModuleHost host;
+    host.familyA.Serve("/grade", c.reply);
+    auto* answer = Grade(host, host.familyA.url("/grade?app=7&score=5"));
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer->success, c.success);
+    EXPECT_EQ(answer->message, c.message);
+    auto requests = host.familyA.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "GET");
+    EXPECT_EQ(requests[0].target, "/grade?app=7&score=5");
+  }
+}
+
+TEST(AppGrade, RedirectIsNotFollowed) {
+  ModuleHost host;
+  LoopbackServer::Reply moved = LoopbackServer::Reply::Page(302, R"({"code":0,"msg":"moved"})");
+  moved.location = host.familyA.url("/target");
+  host.familyA.Serve("/grade", moved);
+  host.familyA.Serve("/target", LoopbackServer::Reply::Page(200, R"({"code":1,"msg":"there"})"));
+  auto* answer = Grade(host, host.familyA.url("/grade?a=1"));
+  ASSERT_NE(answer, nullptr);
+  EXPECT_TRUE(answer->success);
+  EXPECT_EQ(answer->message, L"moved");
+  ASSERT_TRUE(host.WaitForWorkers());
+  EXPECT_EQ(host.familyA.requestCount(), 1u);
+}
+
+TEST(AppGrade, QuestionMarkAddedToAPathWithoutOne) {
+  struct Case {
+    std::string path;  // after the host
+    std::string target;
+  };
+  for (const Case& c : {Case{"/grade", "/grade?"}, Case{"", "/?"}}) {
+    SCOPED_TRACE(c.target);
+    ModuleHost host;
+    host.familyA.Serve(c.target.substr(0, c.target.size() - 1),
+                       LoopbackServer::Reply::Page(200, R"({"code":0})"));
+    auto* answer = Grade(host, host.familyA.url(c.path));
+    ASSERT_NE(answer, nullptr);
+    EXPECT_TRUE(answer->success);
+    auto requests = host.familyA.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].target, c.target);
+  }
+}
+
+TEST(AppGrade, StalledServiceAnswersFailureInTime) {
+  ModuleHost host;
+  ScopedSetting quick(L"WinInet.ReceiveTimeoutMs", L"300");
+  LoopbackServer::Reply stall = LoopbackServer::Reply::Page(200, R"({"code":0,"msg":"late"})");
+  stall.fault = LoopbackServer::Fault::Stall;
+  stall.faultAfter = 3;
+  host.familyA.Serve("/grade", stall);
+  auto* answer = Grade(host, host.familyA.url("/grade?a=1"));
+  ASSERT_NE(answer, nullptr);
+  EXPECT_FALSE(answer->success);
+}
+
+TEST(AppGrade, AnswerPastTheCapIsNoAnswer) {
+  ModuleHost host;
+  ScopedSetting cap(L"Net.MaxBinaryAnswerBytes", L"16");
+  host.familyA.Serve("/grade", LoopbackServer::Reply::Page(200, R"({"code":0,"msg":"longer"})"));
+  auto* answer = Grade(host, host.familyA.url("/grade?a=1"));
+  ASSERT_NE(answer, nullptr);
+  EXPECT_FALSE(answer->success);
+  EXPECT_TRUE(answer->message.empty());
+}
+
+TEST(AppGrade, BodyCutShortIsNoAnswerEvenWhenItsStartParses) {
+  ModuleHost host;
+  LoopbackServer::Reply cut =
+      LoopbackServer::Reply::Page(200, R"({"code":0}  ,"msg":"the rest never comes"})");
+  cut.fault = LoopbackServer::Fault::CloseMidBody;
+  cut.faultAfter = 10;
+  host.familyA.Serve("/grade", cut);
+  auto* answer = Grade(host, host.familyA.url("/grade?a=1"));
+  ASSERT_NE(answer, nullptr);
+  EXPECT_FALSE(answer->success);
+}
+
+// ---- the safety-tip file ----------------------------------------------------------
+
+constexpr char kTips[] = R"({"Version":"3","Item":[{"Code":"a1","Url":"u1"},{"Code":"b2"}]})";
+
+class RiskFileTest : public ::testing::Test {
+ protected:
+  ~RiskFileTest() override {
+    // The receiver owns the items.
+    for (auto* answer : host.window.All<ResponseRiskFileMsg>())
+      for (RiskFileItem* item : answer->items) delete item;
+  }
+
+  ResponseRiskFileMsg* Load() {
+    RequestRiskFileMsg request;
+    request.deviceId = L"ios-1";
+    request.localPath = localPath;
+    request.fileUrl = Wide(host.familyA.url("/tips.json"));
+    request.GetData();
+    EXPECT_NE(request.answerTaskId, 0);
+    if (!host.window.WaitForType<ResponseRiskFileMsg>(1)) return nullptr;
+    auto* answer = host.window.All<ResponseRiskFileMsg>().at(0);
+    EXPECT_EQ(answer->workerTaskId, request.answerTaskId);
+    EXPECT_EQ(answer->deviceId, L"ios-1");
+    return answer;
+  }
+
+  // The files in the tips folder, by name.
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(host.data.file("tips"), ec))
+      names.push_back(e.path().filename().string());
+    return names;
+  }
+
+  ModuleHost host;
+  std::wstring localPath = host.data.file(std::wstring(L"tips/risk.json"));
+};
+
+TEST_F(RiskFileTest, DownloadedFileGivesItsItems) {
+  host.familyA.Serve("/tips.json", LoopbackServer::Reply::Page(200, kTips));
+  auto* answer = Load();
+  ASSERT_NE(answer, nullptr);
+  EXPECT_TRUE(answer->success);
+  ASSERT_EQ(answer->items.size(), 2u);
+  EXPECT_EQ(answer->items[0]->version, L"3");
+  EXPECT_EQ(answer->items[0]->code, L"a1");
+  EXPECT_EQ(answer->items[0]->url, L"u1");
+  EXPECT_EQ(answer->items[1]->version, L"3");
+  EXPECT_EQ(answer->items[1]->code, L"b2");
+  EXPECT_TRUE(answer->items[1]->url.empty());
+  EXPECT_EQ(host.data.read("tips/risk.json"), kTips);
+  EXPECT_EQ(Files(), std::vector<std::string>{"risk.json"});
+}
+
+TEST_F(RiskFileTest, FailedDownloadReadsTheOlderFileUnchanged) {
+  const std::string older = R"({"Version":"2","Item":[{"Code":"old","Url":"http://x/\u4e50"}]})";
+  ASSERT_TRUE(host.data.write("tips/risk.json", older));
+  auto* answer = Load();  // no fixture: 404
+  ASSERT_NE(answer, nullptr);
+  EXPECT_TRUE(answer->success);
+  ASSERT_EQ(answer->items.size(), 1u);
+  EXPECT_EQ(answer->items[0]->version, L"2");
+  EXPECT_EQ(answer->items[0]->url, L"http://x/\u4e50");
+  EXPECT_EQ(host.data.read("tips/risk.json"), older);
+  EXPECT_EQ(Files(), std::vector<std::string>{"risk.json"});
+}
+
+TEST_F(RiskFileTest, NoFileAtAllIsNoSuccess) {
+  auto* answer = Load();
+  ASSERT_NE(answer, nullptr);
+  EXPECT_FALSE(answer->success);
+  EXPECT_TRUE(answer->items.empty());
+  EXPECT_TRUE(Files().empty());
+}
+
+TEST_F(RiskFileTest, UnreadableContentGivesNoItemsFromAFileRead) {
+  for (const char* text : {"garbage", R"({"Version":"3","Item":{"Code":"a1"}})"}) {
+    SCOPED_TRACE(text);
+    host.window.Clear();
+    host.familyA.Serve("/tips.json", LoopbackServer::Reply::Page(200, text));
+    auto* answer = Load();
+    ASSERT_NE(answer, nullptr);
+    EXPECT_TRUE(answer->success);
+    EXPECT_TRUE(answer->items.empty());
+    ASSERT_TRUE(host.WaitForWorkers());
+  }
+}
+
+TEST_F(RiskFileTest, ItemsOfAnAnswerNoWindowTookAreFreed) {
+  // Under the leak checker: the worker frees what a failed post leaves.
+  host.familyA.Serve("/tips.json", LoopbackServer::Reply::Page(200, kTips));
+  const HWND main = Singleton::_hWnd.exchange(nullptr);
+  RequestRiskFileMsg request;
+  request.deviceId = L"ios-1";
+  request.localPath = localPath;
+  request.fileUrl = Wide(host.familyA.url("/tips.json"));
+  request.GetData();
+  const bool ended = host.WaitForWorkers();
+  Singleton::_hWnd = main;
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(host.window.Count(), 0u);
+  EXPECT_EQ(host.familyA.requestCount(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,205 @@
+// Pre-install recommendations: records to items, and the icons: attempts,
+// refused names, failed downloads and what stays in the icon folder.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "catalogue/GetRecommendSoftsPreInstall.h"
+#include "catalogue/PreInstallRecommendSoftMsg.h"
+#include "common/CCodeOperation.h"
+#include "framework/CConfig.h"
+#include "support/ModuleHost.h"
+#include "support/NetStreamWriter.h"
+
+using ostrel_test::LoopbackServer;
+using ostrel_test::ModuleHost;
+using ostrel_test::NetStreamWriter;
+using VxK2Corvane::SimulatedDeviceProperties;
+using VxNetResponse::CNetStreamExport;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kPath[] = "/protocol/GetRecommendSoftsPreInstall";
+
+struct PreRecord {
+  int32_t id = 1;
+  std::string text1 = "one", iconUrl, text3 = "three";
+  int32_t number = 9;
+  std::string text4 = "four", text5 = "five", text6 = "six", iconName = "icon", text8 = "eight";
+};
+
+std::string Answer(const std::vector<PreRecord>& records) {
+  NetStreamWriter w;
+  w.Int(1).BeginStruct().BeginList(static_cast<int32_t>(records.size()));
+  for (const PreRecord& r : records) {
+    w.BeginStruct().Int(r.id).String(r.text1).String(r.iconUrl).String(r.text3).Int(r.number);
+    w.String(r.text4).String(r.text5).String(r.text6).String(r.iconName).String(r.text8);
+    w.EndStruct();
+  }
+  w.EndStruct();
+  return w.bytes();
+}
+
+TEST(PreInstallParserTest, Utf8TextsArriveAsGb2312) {
+  PreRecord r;
+  r.id = 42;
+  r.text1 = "装机必备";  // UTF-8 on the wire
+  r.text4 = "工具";
+  r.text6 = "as is";
+  r.iconUrl = "http://x/i.png";
+  const std::string bytes = Answer({r});
+  CNetStreamExport s;
+  ASSERT_TRUE(s.Load(bytes.data(), bytes.size()));
+  std::vector<PreInstallSoftItem> items;
+  ASSERT_TRUE(ParsePreInstallSoftItems(s, items));
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].id, 42);
+  EXPECT_EQ(items[0].text1, CCodeOperation::UTF_8ToGB2312("装机必备"));
+  EXPECT_NE(items[0].text1, "装机必备");
+  EXPECT_EQ(CCodeOperation::GB2312ToUnicode(items[0].text4), L"工具");
+  EXPECT_EQ(items[0].text2, "http://x/i.png");
+  EXPECT_EQ(items[0].text6, "as is");
+  EXPECT_EQ(items[0].number, 9);
+  EXPECT_EQ(items[0].text8, "eight");
+}
+
+class PreInstallRecommendSoftTest : public ::testing::Test {
+ protected:
+  PreInstallRecommendSoftTest() {
+    SimulatedDeviceProperties p;
+    p.deviceId = L"android-1";
+    p.deviceType = 0;
+    p.firmwareVersion = L"4.4.2";
+    ModuleHost::Connect(p);
+    iconDir = CConfig::GetInstance()->iconDir;
+  }
+
+  // An icon URL on the family A service answering 500 `failures` times, then
+  // the icon; counts the attempts.
+  std::string Icon(const std::string& name, int failures, std::atomic<int>* attempts) {
+    const std::string path = "/icons/" + name;
+    host.familyA.Serve(path, [failures, attempts](const LoopbackServer::Request&) {
+      const int n = attempts->fetch_add(1);
+      return n < failures ? LoopbackServer::Reply::Page(500, "busy")
+                          : LoopbackServer::Reply::Page(200, "PNG-DATA");
+    });
+    return host.familyA.url(path);
+  }
+
+  ResponsePreInstallRecommendSoftMsg* Ask(const std::vector<PreRecord>& records) {
+    host.familyA.Serve(kPath, LoopbackServer::Reply::Page(200, Answer(records)));
+    RequestPreInstallRecommendSoftMsg request;
+    request.deviceId = L"android-1";
+    request.GetData();
+    EXPECT_NE(request.answerTaskId, 0);
+    EXPECT_EQ(request.taskId, 0);
+    if (!host.window.WaitForType<ResponsePreInstallRecommendSoftMsg>(1, std::chrono::seconds(10)))
+      return nullptr;
+    auto* answer = host.window.All<ResponsePreInstallRecommendSoftMsg>().at(0);
+    EXPECT_EQ(answer->taskId, request.answerTaskId);
+    EXPECT_EQ(answer->deviceId, L"android-1");
+    return answer;
+  }
+
+  std::string FileText(const std::wstring& path) {
+    std::ifstream in(CCodeOperation::UnicodeToUTF_8(path), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  ModuleHost host;
+  std::wstring iconDir;
+};
+
+TEST_F(PreInstallRecommendSoftTest, FifthAttemptSucceedsAndAlwaysFailingDropsOnlyThatRecord) {
+  std::atomic<int> late{0}, never{0};
+  PreRecord ok;
+  ok.id = 7;
+  ok.iconName = "late";
+  ok.text1 = "名称";
+  ok.iconUrl = Icon("late.png", 4, &late);
+  PreRecord broken;
+  broken.id = 8;
+  broken.iconName = "never";
+  broken.iconUrl = Icon("never.png", 1000, &never);
+
+  auto* answer = Ask({broken, ok});
+  ASSERT_NE(answer, nullptr);
+  ASSERT_EQ(answer->items.size(), 1u);
+  const PreInstallRecommendItem& item = answer->items[0];
+  EXPECT_EQ(item.name, L"late");
+  EXPECT_EQ(item.id, L"7");
+  EXPECT_EQ(item.text1, L"名称");
+  EXPECT_EQ(item.text4, L"four");
+  EXPECT_EQ(item.text6, L"six");
+  EXPECT_EQ(item.text8, L"eight");
+  EXPECT_EQ(item.iconPath, iconDir + L"late.png");
+  EXPECT_EQ(FileText(item.iconPath), "PNG-DATA");
+  EXPECT_EQ(late.load(), 5);
+  EXPECT_EQ(never.load(), 5);
+  EXPECT_FALSE(fs::exists(CCodeOperation::UnicodeToUTF_8(iconDir + L"never.png")));
+}
+
+TEST_F(PreInstallRecommendSoftTest, UnusableRecordsGetNoDownload) {
+  std::atomic<int> noText4{0}, evil{0};
+  PreRecord a;
+  a.iconName = "a";
+  a.text4.clear();
+  a.iconUrl = Icon("a.png", 0, &noText4);
+  PreRecord noUrl;
+  noUrl.iconName = "b";
+  PreRecord local;
+  local.iconName = "local";
+  local.iconUrl = "file:///etc/hostname";
+  std::vector<PreRecord> records = {a, noUrl, local};
+  for (const char* name : {"../evil", "a/b", "..\\evil"}) {
+    PreRecord r;
+    r.iconName = name;
+    r.iconUrl = Icon("evil.png", 0, &evil);
+    records.push_back(r);
+  }
+  auto* answer = Ask(records);
+  ASSERT_NE(answer, nullptr);
+  EXPECT_TRUE(answer->items.empty());
+  EXPECT_EQ(noText4.load(), 0);
+  EXPECT_EQ(evil.load(), 0);
+  EXPECT_FALSE(fs::exists(CCodeOperation::UnicodeToUTF_8(iconDir + L"../evil.png")));
+  EXPECT_FALSE(fs::exists(CCodeOperation::UnicodeToUTF_8(iconDir + L"a/b.png")));
+  EXPECT_FALSE(fs::exists(CCodeOperation::UnicodeToUTF_8(iconDir + L"local.png")));
+}
+
+TEST_F(PreInstallRecommendSoftTest, OldIconSurvivesFailedAttempts) {
+  const std::wstring old = iconDir + L"old.png";
+  std::ofstream(CCodeOperation::UnicodeToUTF_8(old), std::ios::binary) << "OLD";
+  std::atomic<int> attempts{0};
+  PreRecord r;
+  r.iconName = "old";
+  r.iconUrl = Icon("old.png", 1000, &attempts);
+  auto* answer = Ask({r});
+  ASSERT_NE(answer, nullptr);
+  EXPECT_TRUE(answer->items.empty());
+  EXPECT_EQ(attempts.load(), 5);
+  EXPECT_EQ(FileText(old), "OLD");
+}
+
+TEST_F(PreInstallRecommendSoftTest, OneNameTwiceGivesOnePath) {
+  std::atomic<int> attempts{0};
+  PreRecord a, b;
+  a.id = 1;
+  b.id = 2;
+  a.iconName = b.iconName = "same";
+  a.iconUrl = b.iconUrl = Icon("same.png", 0, &attempts);
+  auto* answer = Ask({a, b});
+  ASSERT_NE(answer, nullptr);
+  ASSERT_EQ(answer->items.size(), 2u);
+  EXPECT_EQ(answer->items[0].iconPath, answer->items[1].iconPath);
+  EXPECT_EQ(answer->items[1].id, L"2");
+  EXPECT_EQ(attempts.load(), 2);
+}
+
+}  // namespace
