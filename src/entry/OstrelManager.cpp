@@ -36,6 +36,8 @@
 #include "install/GetBatchDownloadContextThread.h"
 #include "install/GetChannelDownloadThread.h"
 #include "install/GetLocalAppUpdateInfoThread.h"
+#include "install/GetMusicDecThread.h"
+#include "install/LoadAppsyncThread.h"
 #include "install/LoadDeviceAppUpdateThread.h"
 #include "install/LoadSkipUrlThread.h"
 #include "install/OstrelDataHelper.h"
@@ -237,6 +239,14 @@ bool OstrelManager::Handle(RequestQPKWhiteListMsg* request) {  // 15
       });
 }
 
+bool OstrelManager::Handle(const RequestMusicDecMsg* request) {  // 16
+  return Launch::Start(
+      request, {.prefix = "GetMusicDecThread-"},
+      [](const std::string& name, int taskId, const RequestMusicDecMsg& r) {
+        return new GetMusicDecThread(name, r.hostText, taskId, r.deviceId, r.hostValue);
+      });
+}
+
 bool OstrelManager::Handle(RequestSkipUrlMsg* request) {  // 17
   return Launch::Start(
       request, {.prefix = "LoadSkipUrlThread-", .taskIdTo = &RequestSkipUrlMsg::requestTaskId},
@@ -272,6 +282,16 @@ bool OstrelManager::Handle(RequestContactRecommendedMsg* request) {  // 20
       {.prefix = "GetContactRecommendedThread-", .taskIdTo = &RequestContactRecommendedMsg::taskId},
       [](const std::string& name, int taskId, const RequestContactRecommendedMsg& r) {
         return new GetContactRecommendedThread(name, taskId, r.deviceId);
+      });
+}
+
+bool OstrelManager::Handle(RequestDownloadAppsync* request) {  // 21
+  return Launch::Start(
+      request,
+      {.prefix = "RequestDownloadAppsyncThread-",
+       .taskIdTo = &RequestDownloadAppsync::requestTaskId},
+      [](const std::string& name, int taskId, const RequestDownloadAppsync& r) {
+        return new LoadAppsyncThread(name, taskId, r);
       });
 }
 

@@ -42,12 +42,14 @@
 #include "content/WebAdvertisementMsg.h"
 #include "core/BaseHandler.h"
 #include "install/AppDownloadInfoMsg.h"
+#include "install/AppsyncMsg.h"
 #include "install/BatchDownloadMsg.h"
 #include "install/ChannelDownloadMsg.h"
 #include "install/SkipUrlMsg.h"
 #include "framework/IHandler.h"
 #include "install/DeviceAppUpdateMsg.h"
 #include "install/LocalAppUpdateMsg.h"
+#include "install/MusicDecMsg.h"
 #include "install/QPKWhiteListMsg.h"
 #include "install/BuiltInSoftListMsg.h"
 #include "install/CopycateSoftMsg.h"
@@ -76,12 +78,12 @@ class OstrelManager
           /* 13 */ BaseHandler<RequestDeviceSellInfoMsg>,
           /* 14 */ BaseHandler<RequestBulletinInfoMsg>,
           /* 15 */ BaseGetData<RequestQPKWhiteListMsg>,
-          // 16  Send     RequestMusicDecMsg
+          /* 16 */ BaseHandler<RequestMusicDecMsg>,
           /* 17 */ BaseGetData<RequestSkipUrlMsg>,
           /* 18 */ BaseGetData<RequestGetAppUpdateContextMsg>,
           /* 19 */ BaseGetData<RequestBatchDownloadMsg>,
           /* 20 */ BaseGetData<RequestContactRecommendedMsg>,
-          // 21  GetData  RequestDownloadAppsync
+          /* 21 */ BaseGetData<RequestDownloadAppsync>,
           /* 22 */ BaseGetData<RequestGetAppDownloadInfoMsg>,
           /* 23 */ BaseGetData<RequestNeedInstallAppMsg>,
           /* 24 */ BaseHandler<RequestPcSuiteDataMsg>,
@@ -139,10 +141,12 @@ class OstrelManager
   bool Handle(const RequestDeviceSellInfoMsg* request) override;  // 13
   bool Handle(const RequestBulletinInfoMsg* request) override;         // 14
   bool Handle(RequestQPKWhiteListMsg* request) override;  // 15
+  bool Handle(const RequestMusicDecMsg* request) override;       // 16
   bool Handle(RequestSkipUrlMsg* request) override;              // 17
   bool Handle(RequestGetAppUpdateContextMsg* request) override;  // 18
   bool Handle(RequestBatchDownloadMsg* request) override;        // 19
   bool Handle(RequestContactRecommendedMsg* request) override;         // 20
+  bool Handle(RequestDownloadAppsync* request) override;         // 21
   bool Handle(RequestGetAppDownloadInfoMsg* request) override;   // 22
   bool Handle(RequestNeedInstallAppMsg* request) override;  // 23
   bool Handle(const RequestPcSuiteDataMsg* request) override;          // 24

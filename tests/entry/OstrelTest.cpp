@@ -27,11 +27,13 @@
 #include "framework/MessageCenter.h"
 #include "framework/Singleton.h"
 #include "framework/ThreadManager.h"
+#include "install/AppsyncMsg.h"
 #include "install/BuiltInSoftListMsg.h"
 #include "install/CopycateSoftMsg.h"
 #include "install/DeviceAppUpdateMsg.h"
 #include "install/IosDSIDHelper.h"
 #include "install/LocalAppUpdateMsg.h"
+#include "install/MusicDecMsg.h"
 #include "install/QPKWhiteListMsg.h"
 #include "support/Gate.h"
 #include "support/LoopbackServer.h"
@@ -115,9 +117,11 @@ TEST_F(Entry, DispatcherAttachesOneHandlerPerBuiltKind) {
                          typeid(RequestDailyAndGuessInfoMsg).name(),
                          typeid(RequestOneKeyCleanRecommendMsg).name(),
                          typeid(RequestPreInstallRecommendSoftMsg).name(),
+                         typeid(RequestMusicDecMsg).name(),
                          typeid(RequestSkipUrlMsg).name(),
                          typeid(RequestGetAppUpdateContextMsg).name(),
                          typeid(RequestBatchDownloadMsg).name(),
+                         typeid(RequestDownloadAppsync).name(),
                          typeid(RequestGetAppDownloadInfoMsg).name(),
                          typeid(RequestGetChannelDownloadMsg).name(),
                          typeid(RequestQPKWhiteListMsg).name(),
