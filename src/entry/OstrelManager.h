@@ -5,12 +5,11 @@
 // destroyed (HandlerSet::DetachAll). It is built with HandlerSet::Build, so
 // no base is offered a request before the whole dispatcher exists.
 //
-// Adding a kind: include its message header, put its base at its number in
+// A kind's place: its message header included, its base at its number in
 // the list (GetData kinds: BaseGetData<T>, Send kinds: BaseHandler<T>,
 // each line ending with a comma; HandlerListEnd closes the list),
 // declare its launcher in "Launchers", and define the launcher with
-// Launch::Start (core/Launch.h). Only kinds whose features exist are bases;
-// the rest of the index shows where each one slots in.
+// Launch::Start (core/Launch.h).
 //
 // Threads: launchers run on the thread that called Send or GetData and hold
 // no lock; the dispatcher has no state of its own.
@@ -110,8 +109,6 @@ class OstrelManager
           /* 45 */ BaseGetData<RequestLoadPhoneSupportImageMsg>,
           /* 46 */ BaseHandler<ResponseDeviceBaseInfoMsg>,
           /* 47 */ BaseHandler<RequestWebAdvertisementMsg>,
-          // A built kind becomes a line at its number, e.g.
-          //   /* 44 */ BaseGetData<RequestPhoneSupportLinkUrlInfoMsg>,
           HandlerListEnd>,
       public virtual IAvailable {
  public:
