@@ -18,11 +18,7 @@ constexpr char kPath[] = "/controller.ashx";
 
 // A body that stops after a few bytes and stays silent (bounded).
 LoopbackServer::Reply Stalled(const std::string& body) {
-  LoopbackServer::Reply reply = LoopbackServer::Reply::Page(200, body);
-  reply.fault = LoopbackServer::Fault::Stall;
-  reply.faultAfter = 3;
-  reply.stallLimit = std::chrono::milliseconds(3000);
-  return reply;
+  return LoopbackServer::Reply::Stalled(body, 3, std::chrono::milliseconds(3000));
 }
 
 class ModuleMenuTest : public ::testing::Test {

@@ -29,11 +29,7 @@ constexpr char kPackagePath[] = "/pkg/webtask.zip";
 
 // A body that stops after a few bytes and stays silent (bounded).
 LoopbackServer::Reply Stalled(const std::string& body) {
-  LoopbackServer::Reply reply = LoopbackServer::Reply::Page(200, body);
-  reply.fault = LoopbackServer::Fault::Stall;
-  reply.faultAfter = 3;
-  reply.stallLimit = std::chrono::milliseconds(3000);
-  return reply;
+  return LoopbackServer::Reply::Stalled(body, 3, std::chrono::milliseconds(3000));
 }
 
 std::string ConfigIni(const std::string& version, const std::string& index,
