@@ -1,7 +1,7 @@
 // The readers of the install services over arbitrary bytes: the download
 // address and update-note answers, the batch list, the redirect rebuild and
-// page scrapers, and the channel download answer as received and with its
-// total length patched. None throws, none reads outside its input, and each
+// page scrapers, the music decoder's service answer, and the channel
+// download answer as received and with its total length patched. None throws, none reads outside its input, and each
 // keeps the shape its header promises.
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +14,7 @@
 #include "install/GetAppUpdateContextThread.h"
 #include "install/GetBatchDownloadContextThread.h"
 #include "install/GetChannelDownload.h"
+#include "install/GetMusicDecThread.h"
 #include "install/LoadSkipUrlThread.h"
 #include "web/CNetStreamExport.h"
 
@@ -42,6 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string href = FirstHref(bytes, "fallback");
   Require(href == "fallback" || bytes.find("href=\"" + href + "\"") != std::string::npos);
   IsPackageAddress(bytes);
+
+  // An address comes only out of a JSON object, and never grows.
+  const std::string musicDecUrl = ReadMusicDecFileUrl(bytes);
+  if (!musicDecUrl.empty()) Require(bytes.find('{') != std::string::npos);
+  Require(musicDecUrl.size() <= size);
 
   std::wstring notes;
   int32_t percentage = 0;

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "common/CCodeOperation.h"
+
 std::optional<SafeFileName> SafeFileName::Make(std::wstring name) {
   if (!IsSafe(name)) return std::nullopt;
   return SafeFileName(std::move(name));
@@ -14,5 +16,5 @@ bool SafeFileName::IsSafe(std::wstring_view name) {
     const auto u = static_cast<uint32_t>(c);
     if (c == L'/' || c == L'\\' || u < 0x20 || (u >= 0x7F && u <= 0x9F)) return false;
   }
-  return true;
+  return CCodeOperation::UnicodeToUTF_8(std::wstring(name)).size() <= kMaxBytes;
 }

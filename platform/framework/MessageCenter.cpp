@@ -137,6 +137,14 @@ size_t MessageCenter::HandlerCount() const {
   return entries_.size();
 }
 
+std::vector<std::string> MessageCenter::HandlerTypes() const {
+  MutexLock g(mutex_);
+  std::vector<std::string> types;
+  types.reserve(entries_.size());
+  for (const auto& e : entries_) types.push_back(e->type);
+  return types;
+}
+
 size_t MessageCenter::HandlerCount(const std::string& type) const {
   return Matching(type, false).size();
 }

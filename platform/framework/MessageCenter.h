@@ -76,6 +76,8 @@ class MessageCenter {
   // For tests; both count handlers held behind a gate too.
   size_t HandlerCount() const;
   size_t HandlerCount(const std::string& type) const;
+  // The attached handlers' types (GetType), in attach order.
+  std::vector<std::string> HandlerTypes() const;
   size_t RecordedCount() const;
 
  private:

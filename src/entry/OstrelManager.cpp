@@ -10,15 +10,25 @@
 #include "catalogue/LoadRiskFileThread.h"
 #include "catalogue/SearchWebAppThread.h"
 #include "catalogue/SubmitAppGradeThread.h"
+#include "content/GetBulletinThread.h"
+#include "content/GetContactRecommendedThread.h"
+#include "content/GetDistributorMacThread.h"
+#include "content/GetIsShowQuestionHoverThread.h"
+#include "content/GetPCSuiteSkinThread.h"
 #include "content/GetPhoneSupportLinkUrlThread.h"
 #include "content/GetTutorialThreads.h"
 #include "content/GuideInfoThreads.h"
 #include "content/ItunesMiniVerReqThread.h"
 #include "content/LoadDevicePhoneImageThread.h"
+#include "content/LoadModuleMenuThread.h"
+#include "content/LoadPcSuiteThread.h"
 #include "content/LoadPhoneSupportImageThread.h"
 #include "content/LoadSellInfoThread.h"
 #include "content/LocalGuidePages.h"
+#include "content/SubmitQuestionResultThread.h"
+#include "content/WebAdvertisementReqThread.h"
 #include "core/Launch.h"
+#include "framework/LogHelper.h"
 #include "install/CCheckCopycateSoftThread.h"
 #include "install/CommonBizThread.h"
 #include "install/GetAppDownloadInfoThread.h"
@@ -26,6 +36,8 @@
 #include "install/GetBatchDownloadContextThread.h"
 #include "install/GetChannelDownloadThread.h"
 #include "install/GetLocalAppUpdateInfoThread.h"
+#include "install/GetMusicDecThread.h"
+#include "install/LoadAppsyncThread.h"
 #include "install/LoadDeviceAppUpdateThread.h"
 #include "install/LoadSkipUrlThread.h"
 #include "install/OstrelDataHelper.h"
@@ -95,6 +107,25 @@ bool OstrelManager::Handle(RequestAppUpdateMsg* request) {  // 4
       });
 }
 
+bool OstrelManager::Handle(RequestMoudleMenuDataMsg* request) {  // 5
+  return Launch::Start(
+      request,
+      {.prefix = "LoadModuleMenuDataThread-", .taskIdTo = &RequestMoudleMenuDataMsg::answerTaskId},
+      [](const std::string& name, int taskId, const RequestMoudleMenuDataMsg& r) {
+        return new LoadModuleMenuThread(name, taskId, L"", r.firstText, r.version, r.language);
+      });
+}
+
+bool OstrelManager::Handle(RequestMoudleTopMenuDataMsg* request) {  // 6
+  return Launch::Start(
+      request,
+      {.prefix = "LoadModuleTopMenuThread-",
+       .taskIdTo = &RequestMoudleTopMenuDataMsg::answerTaskId},
+      [](const std::string& name, int taskId, const RequestMoudleTopMenuDataMsg& r) {
+        return new LoadModuleTopMenuThread(name, taskId, L"", r.version);
+      });
+}
+
 // The command and the id it names live in the second base.
 bool OstrelManager::Handle(Requeset_AppUpdateInfoMsg* request) {  // 7
   using T = Requeset_AppUpdateInfoMsg;
@@ -154,6 +185,28 @@ bool OstrelManager::Handle(RequestHotRecommendedMsg* request) {  // 10
       });
 }
 
+bool OstrelManager::Handle(const RequestIsShowQuestionHoverMsg* request) {  // 11
+  if (request == nullptr) return true;
+  Launch::Start(request, {.prefix = "GetIsShowQuestionHoverThread-"},
+                [](const std::string& name, int, const RequestIsShowQuestionHoverMsg& r) {
+                  return new GetIsShowQuestionHoverThread(name, r.clientVersion);
+                });
+  LogHelper::GetInstance()->Write(
+      0, L"OstrelManager::Handle( const RequestIsShowQuestionHoverMsg* msg )问卷消息已接收");
+  return true;
+}
+
+bool OstrelManager::Handle(const RequestQuestionResultMsg* request) {  // 12
+  return Launch::Start(
+      request, {.prefix = "SubmitQuestionResultThread-"},
+      [](const std::string& name, int, const RequestQuestionResultMsg& r) {
+        auto* worker = new SubmitQuestionResultThread(name);
+        worker->SetParams(r.resourceType, r.resourceId, r.surveyId, r.liked, r.content,
+                          r.platform, r.cuid);
+        return worker;
+      });
+}
+
 bool OstrelManager::Handle(const RequestDeviceSellInfoMsg* request) {  // 13
   return Launch::Start(
       request,
@@ -162,6 +215,15 @@ bool OstrelManager::Handle(const RequestDeviceSellInfoMsg* request) {  // 13
         auto* worker = new LoadSellInfoThread(name, taskId, r.deviceId);
         worker->serialNumber = r.serialNumber;
         return worker;
+      });
+}
+
+bool OstrelManager::Handle(const RequestBulletinInfoMsg* request) {  // 14
+  return Launch::Start(
+      request,
+      {.prefix = "", .nameBy = Launch::NameBy::None, .taskIdFrom = Launch::TaskIdFrom::None},
+      [](const std::string&, int, const RequestBulletinInfoMsg& r) {
+        return new GetBulletinThread(r);
       });
 }
 
@@ -174,6 +236,14 @@ bool OstrelManager::Handle(RequestQPKWhiteListMsg* request) {  // 15
         worker->identifier = r.identifier;
         worker->deviceId = r.deviceId;
         return worker;
+      });
+}
+
+bool OstrelManager::Handle(const RequestMusicDecMsg* request) {  // 16
+  return Launch::Start(
+      request, {.prefix = "GetMusicDecThread-"},
+      [](const std::string& name, int taskId, const RequestMusicDecMsg& r) {
+        return new GetMusicDecThread(name, r.hostText, taskId, r.deviceId, r.hostValue);
       });
 }
 
@@ -206,6 +276,25 @@ bool OstrelManager::Handle(RequestBatchDownloadMsg* request) {  // 19
       });
 }
 
+bool OstrelManager::Handle(RequestContactRecommendedMsg* request) {  // 20
+  return Launch::Start(
+      request,
+      {.prefix = "GetContactRecommendedThread-", .taskIdTo = &RequestContactRecommendedMsg::taskId},
+      [](const std::string& name, int taskId, const RequestContactRecommendedMsg& r) {
+        return new GetContactRecommendedThread(name, taskId, r.deviceId);
+      });
+}
+
+bool OstrelManager::Handle(RequestDownloadAppsync* request) {  // 21
+  return Launch::Start(
+      request,
+      {.prefix = "RequestDownloadAppsyncThread-",
+       .taskIdTo = &RequestDownloadAppsync::requestTaskId},
+      [](const std::string& name, int taskId, const RequestDownloadAppsync& r) {
+        return new LoadAppsyncThread(name, taskId, r);
+      });
+}
+
 bool OstrelManager::Handle(RequestGetAppDownloadInfoMsg* request) {  // 22
   // Shares its name prefix with the AppSync worker.
   return Launch::Start(
@@ -223,6 +312,14 @@ bool OstrelManager::Handle(RequestNeedInstallAppMsg* request) {  // 23
        .taskIdTo = &RequestNeedInstallAppMsg::answerTaskId},
       [](const std::string& name, int taskId, const RequestNeedInstallAppMsg& r) {
         return new LoadNeedInstallAppThread(name, taskId, r);
+      });
+}
+
+bool OstrelManager::Handle(const RequestPcSuiteDataMsg* request) {  // 24
+  return Launch::Start(
+      request, {.prefix = "LoadPcSuiteThread-"},
+      [](const std::string& name, int taskId, const RequestPcSuiteDataMsg& r) {
+        return new LoadPcSuiteThread(name, taskId, r.dataUrl, r.versionUrl, r.cuid);
       });
 }
 
@@ -251,6 +348,17 @@ bool OstrelManager::Handle(RequestGetGuidDeaultUrl* request) {  // 27
   return Launch::AnswerInPlace(request, [](RequestGetGuidDeaultUrl& r) {
     LocalGuidePagePath(r.pageType, r.pagePath);
   });
+}
+
+bool OstrelManager::Handle(RequestGetPCSuiteSkin* request) {  // 28
+  return Launch::Start(
+      request,
+      {.prefix = "GetPCSuiteSkinThread-",
+       .taskIdTo = &RequestGetPCSuiteSkin::taskId,
+       .writeTaskId = Launch::WriteTaskId::BeforeRun},
+      [](const std::string& name, int, const RequestGetPCSuiteSkin& r) {
+        return new GetPCSuiteSkinThread(name, r.version, r.pageIndex, r.pageSize);
+      });
 }
 
 bool OstrelManager::Handle(RequestRecommendSoftsMsg* request) {  // 29
@@ -313,6 +421,14 @@ bool OstrelManager::Handle(const RequestOneKeyCleanRecommendMsg* request) {  // 
       [](const std::string& name, int, const RequestOneKeyCleanRecommendMsg& r) {
         return new GetOneKeyCleanRecommendThread(name, r.deviceId);
       });
+}
+
+bool OstrelManager::Handle(const RequestDistributorMacMsg* request) {  // 36
+  // The prefix is the iOS install-permission guide worker's.
+  return Launch::Start(request, {.prefix = "CGetiOSNotAllowInstallGuidInfoThread-"},
+                       [](const std::string& name, int taskId, const RequestDistributorMacMsg&) {
+                         return new GetDistributorMacThread(name, taskId);
+                       });
 }
 
 bool OstrelManager::Handle(ReuqestiOSAllowInstallMsg* request) {  // 37
@@ -408,5 +524,17 @@ bool OstrelManager::Handle(const ResponseDeviceBaseInfoMsg* request) {  // 46
       request, {.prefix = "ItunesMiniVerReqThread-"},
       [](const std::string& name, int, const ResponseDeviceBaseInfoMsg& r) {
         return new ItunesMiniVerReqThread(name, r.deviceId, r.checkSelector == 1, r.fwVersion);
+      });
+}
+
+bool OstrelManager::Handle(const RequestWebAdvertisementMsg* request) {  // 47
+  return Launch::Start(
+      request,
+      {.prefix = "RequestWebAdvertisementThread",
+       .nameBy = Launch::NameBy::Fixed,
+       .taskIdFrom = Launch::TaskIdFrom::None,
+       .whenRunning = Launch::WhenRunning::Skip},
+      [](const std::string&, int, const RequestWebAdvertisementMsg&) {
+        return new WebAdvertisementReqThread();
       });
 }

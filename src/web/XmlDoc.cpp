@@ -240,6 +240,14 @@ typename XmlNodeOf<Ch>::String XmlNodeOf<Ch>::AttrAt(size_t index) const {
 }
 
 template <class Ch>
+typename XmlNodeOf<Ch>::String XmlNodeOf<Ch>::AttrNameAt(size_t index) const {
+  if (!node_) return String();
+  const RxAttr* a = node_->first_attribute();
+  for (size_t i = 0; a && i < index; ++i) a = a->next_attribute();
+  return a ? FromUtf8<Ch>(a->name(), a->name_size()) : String();
+}
+
+template <class Ch>
 size_t XmlNodeOf<Ch>::AttrCount() const {
   size_t n = 0;
   if (node_) {

@@ -68,6 +68,8 @@ class XmlNodeOf {
   String Attr(const String& name) const;
   // Value of the attribute at 0-based position, empty when there is none.
   String AttrAt(size_t index) const;
+  // Name of the attribute at 0-based position, empty when there is none.
+  String AttrNameAt(size_t index) const;
   size_t AttrCount() const;
 
  private:

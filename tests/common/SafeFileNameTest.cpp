@@ -24,11 +24,18 @@ TEST(SafeFileName, RefusedNames) {
       L"cr\r",
       L"del\x7F",
       L"c1\x85",
+      std::wstring(256, L'a'),
+      std::wstring(86, L'\u5FAE'),  // 258 bytes as UTF-8
   };
   for (const std::wstring& name : refused) {
     EXPECT_FALSE(SafeFileName::IsSafe(name)) << name.size();
     EXPECT_FALSE(SafeFileName::Make(name).has_value()) << name.size();
   }
+}
+
+TEST(SafeFileName, LongestNamePasses) {
+  EXPECT_TRUE(SafeFileName::IsSafe(std::wstring(255, L'a')));
+  EXPECT_TRUE(SafeFileName::IsSafe(std::wstring(85, L'\u5FAE')));  // 255 bytes
 }
 
 TEST(SafeFileName, PassingNamesJoinDirectlyUnderTheFolder) {

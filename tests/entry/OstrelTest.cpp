@@ -5,6 +5,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -14,16 +15,26 @@
 #include "catalogue/RankSoftsMsg.h"
 #include "catalogue/RecommendSoftMsg.h"
 #include "catalogue/RecommendSoftsMsg.h"
+#include "content/BulletinMsg.h"
+#include "content/ContactRecommendedMsg.h"
+#include "content/DistributorMacMsg.h"
+#include "content/ModuleMenuMsg.h"
+#include "content/PCSuiteSkinMsg.h"
+#include "content/PcSuiteDataMsg.h"
+#include "content/QuestionMsg.h"
+#include "content/WebAdvertisementMsg.h"
 #include "entry/Ostrel.h"
 #include "entry/OstrelManager.h"
 #include "framework/MessageCenter.h"
 #include "framework/Singleton.h"
 #include "framework/ThreadManager.h"
+#include "install/AppsyncMsg.h"
 #include "install/BuiltInSoftListMsg.h"
 #include "install/CopycateSoftMsg.h"
 #include "install/DeviceAppUpdateMsg.h"
 #include "install/IosDSIDHelper.h"
 #include "install/LocalAppUpdateMsg.h"
+#include "install/MusicDecMsg.h"
 #include "install/QPKWhiteListMsg.h"
 #include "support/Gate.h"
 #include "support/LoopbackServer.h"
@@ -90,49 +101,95 @@ TEST_F(Entry, InitAttachesOneSetOfHandlersAndReleaseDetachesIt) {
   EXPECT_EQ(Handlers(), base);
 }
 
-TEST_F(Entry, DispatcherAttachesOneHandlerPerBuiltKind) {
+enum class Road { GetData, Send };
+
+struct KindRow {
+  int index;
+  const char* type;
+  Road expected;
+  Road built;
+};
+
+template <class T>
+KindRow Kind(int index, Road expected) {
+  const Road built = std::is_base_of_v<BaseGetData<T>, OstrelManager> ? Road::GetData : Road::Send;
+  return {index, typeid(T).name(), expected, built};
+}
+
+// The dispatcher's index: every kind at its number, on its road, attached in
+// this order.
+TEST_F(Entry, DispatcherAttachesEveryKindInIndexOrder) {
+  using R = Road;
+  const KindRow index[] = {
+      Kind<RequestDevicePhoneImageMsg>(1, R::GetData),
+      Kind<RequestRecommendSoftMsg>(2, R::GetData),
+      Kind<RequestRiskFileMsg>(3, R::GetData),
+      Kind<RequestAppUpdateMsg>(4, R::GetData),
+      Kind<RequestMoudleMenuDataMsg>(5, R::GetData),
+      Kind<RequestMoudleTopMenuDataMsg>(6, R::GetData),
+      Kind<Requeset_AppUpdateInfoMsg>(7, R::GetData),
+      Kind<Requeset_DevTypeAppUpdateInfoMsg>(8, R::GetData),
+      Kind<RequestWebAppSearchMsg>(9, R::GetData),
+      Kind<RequestHotRecommendedMsg>(10, R::GetData),
+      Kind<RequestIsShowQuestionHoverMsg>(11, R::Send),
+      Kind<RequestQuestionResultMsg>(12, R::Send),
+      Kind<RequestDeviceSellInfoMsg>(13, R::Send),
+      Kind<RequestBulletinInfoMsg>(14, R::Send),
+      Kind<RequestQPKWhiteListMsg>(15, R::GetData),
+      Kind<RequestMusicDecMsg>(16, R::Send),
+      Kind<RequestSkipUrlMsg>(17, R::GetData),
+      Kind<RequestGetAppUpdateContextMsg>(18, R::GetData),
+      Kind<RequestBatchDownloadMsg>(19, R::GetData),
+      Kind<RequestContactRecommendedMsg>(20, R::GetData),
+      Kind<RequestDownloadAppsync>(21, R::GetData),
+      Kind<RequestGetAppDownloadInfoMsg>(22, R::GetData),
+      Kind<RequestNeedInstallAppMsg>(23, R::GetData),
+      Kind<RequestPcSuiteDataMsg>(24, R::Send),
+      Kind<RequestUSBTutorialMsg>(25, R::Send),
+      Kind<RequestGuidInfo>(26, R::GetData),
+      Kind<RequestGetGuidDeaultUrl>(27, R::GetData),
+      Kind<RequestGetPCSuiteSkin>(28, R::GetData),
+      Kind<RequestRecommendSoftsMsg>(29, R::GetData),
+      Kind<RequestGetDebugURL>(30, R::Send),
+      Kind<RequestConnectModelTutorialMsg>(31, R::Send),
+      Kind<RequestCheckCopycateSoftMsg>(32, R::GetData),
+      Kind<RequestGetBuiltInSoftListMsg>(33, R::GetData),
+      Kind<RequestDailyAndGuessInfoMsg>(34, R::GetData),
+      Kind<RequestOneKeyCleanRecommendMsg>(35, R::Send),
+      Kind<RequestDistributorMacMsg>(36, R::Send),
+      Kind<ReuqestiOSAllowInstallMsg>(37, R::GetData),
+      Kind<RequestGetChannelDownloadMsg>(38, R::Send),
+      Kind<RequestLoadWebImageMsg>(39, R::Send),
+      Kind<RequestAppGradeMsg>(40, R::GetData),
+      Kind<RequestPreInstallRecommendSoftMsg>(41, R::GetData),
+      Kind<RequestEditerRecommendInfoMsg>(42, R::GetData),
+      Kind<RequestGetRankSoftsInfoMsg>(43, R::GetData),
+      Kind<RequestPhoneSupportLinkUrlInfoMsg>(44, R::GetData),
+      Kind<RequestLoadPhoneSupportImageMsg>(45, R::GetData),
+      Kind<ResponseDeviceBaseInfoMsg>(46, R::Send),
+      Kind<RequestWebAdvertisementMsg>(47, R::Send),
+  };
   MessageCenter* center = Singleton::GetMessageCenter();
-  const char* kinds[] = {typeid(RequestRecommendSoftMsg).name(),
-                         typeid(RequestRiskFileMsg).name(),
-                         typeid(RequestAppUpdateMsg).name(),
-                         typeid(Requeset_AppUpdateInfoMsg).name(),
-                         typeid(Requeset_DevTypeAppUpdateInfoMsg).name(),
-                         typeid(RequestWebAppSearchMsg).name(),
-                         typeid(RequestNeedInstallAppMsg).name(),
-                         typeid(RequestAppGradeMsg).name(),
-                         typeid(RequestHotRecommendedMsg).name(),
-                         typeid(RequestRecommendSoftsMsg).name(),
-                         typeid(RequestDailyAndGuessInfoMsg).name(),
-                         typeid(RequestOneKeyCleanRecommendMsg).name(),
-                         typeid(RequestPreInstallRecommendSoftMsg).name(),
-                         typeid(RequestSkipUrlMsg).name(),
-                         typeid(RequestGetAppUpdateContextMsg).name(),
-                         typeid(RequestBatchDownloadMsg).name(),
-                         typeid(RequestGetAppDownloadInfoMsg).name(),
-                         typeid(RequestGetChannelDownloadMsg).name(),
-                         typeid(RequestQPKWhiteListMsg).name(),
-                         typeid(RequestCheckCopycateSoftMsg).name(),
-                         typeid(RequestGetBuiltInSoftListMsg).name(),
-                         typeid(RequestEditerRecommendInfoMsg).name(),
-                         typeid(RequestGetRankSoftsInfoMsg).name(),
-                         // content
-                         typeid(RequestDevicePhoneImageMsg).name(),
-                         typeid(RequestDeviceSellInfoMsg).name(),
-                         typeid(RequestUSBTutorialMsg).name(),
-                         typeid(RequestGuidInfo).name(),
-                         typeid(RequestGetGuidDeaultUrl).name(),
-                         typeid(RequestGetDebugURL).name(),
-                         typeid(RequestConnectModelTutorialMsg).name(),
-                         typeid(ReuqestiOSAllowInstallMsg).name(),
-                         typeid(RequestLoadWebImageMsg).name(),
-                         typeid(RequestPhoneSupportLinkUrlInfoMsg).name(),
-                         typeid(RequestLoadPhoneSupportImageMsg).name(),
-                         typeid(ResponseDeviceBaseInfoMsg).name()};
+  std::vector<std::string> attached;
+  {
+    const size_t before = center->HandlerTypes().size();
+    OstrelManager manager;
+    const std::vector<std::string> types = center->HandlerTypes();
+    attached.assign(types.begin() + static_cast<std::ptrdiff_t>(before), types.end());
+  }
+  ASSERT_EQ(attached.size(), std::size(index));
+  for (size_t i = 0; i < std::size(index); ++i) {
+    const KindRow& row = index[i];
+    SCOPED_TRACE(row.index);
+    EXPECT_EQ(row.index, static_cast<int>(i) + 1);
+    EXPECT_EQ(attached[i], row.type);
+    EXPECT_EQ(row.built, row.expected);
+  }
+
   Ostrel::GetInstance()->Init();
-  for (const char* kind : kinds) EXPECT_EQ(center->HandlerCount(kind), 1u) << kind;
-  EXPECT_EQ(DispatcherHandlers(), std::size(kinds));
+  for (const KindRow& row : index) EXPECT_EQ(center->HandlerCount(row.type), 1u) << row.index;
   Ostrel::Release();
-  for (const char* kind : kinds) EXPECT_EQ(center->HandlerCount(kind), 0u) << kind;
+  for (const KindRow& row : index) EXPECT_EQ(center->HandlerCount(row.type), 0u) << row.index;
 }
 
 // Requests from another host thread, sent without a pause, while the

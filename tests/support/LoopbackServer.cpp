@@ -479,6 +479,15 @@ LoopbackServer::Reply LoopbackServer::Reply::Redirect(int status, std::string lo
   return r;
 }
 
+LoopbackServer::Reply LoopbackServer::Reply::Stalled(std::string body, size_t after,
+                                                     std::chrono::milliseconds limit) {
+  Reply r = Page(200, std::move(body));
+  r.fault = Fault::Stall;
+  r.faultAfter = after;
+  r.stallLimit = limit;
+  return r;
+}
+
 namespace {
 // Clients in tests talk to 127.0.0.1 only: a proxy from the environment must
 // never carry them off the machine. Set before any test thread starts.

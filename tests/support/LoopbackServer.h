@@ -73,6 +73,9 @@ class LoopbackServer {
 
     static Reply Page(int status, std::string body);
     static Reply Redirect(int status, std::string location);
+    // A 200 page that sends `after` body bytes, then stays silent (for at
+    // most `limit`).
+    static Reply Stalled(std::string body, size_t after, std::chrono::milliseconds limit);
   };
 
   using Handler = std::function<Reply(const Request&)>;

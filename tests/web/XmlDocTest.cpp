@@ -99,6 +99,8 @@ TEST(XmlDocTest, ReadsChildrenAttributesTextAndCdata) {
   EXPECT_EQ(root.Attr("c"), "<&\"");
   EXPECT_EQ(root.AttrAt(1), "two");
   EXPECT_EQ(root.AttrAt(3), "");
+  EXPECT_EQ(root.AttrNameAt(1), "b");
+  EXPECT_EQ(root.AttrNameAt(3), "");
   EXPECT_TRUE(root.HasAttr("a"));
   EXPECT_FALSE(root.HasAttr("A"));
   EXPECT_EQ(root.Attr("missing"), "");
@@ -132,6 +134,7 @@ TEST(XmlDocTest, NullViewsAnswerNothing) {
   EXPECT_EQ(none.Text(), "");
   EXPECT_EQ(none.Attr("a"), "");
   EXPECT_EQ(none.AttrAt(0), "");
+  EXPECT_EQ(none.AttrNameAt(0), "");
   EXPECT_EQ(none.AttrCount(), 0u);
   EXPECT_FALSE(none.HasAttr("a"));
   EXPECT_TRUE(none.Children().empty());

@@ -1,0 +1,83 @@
+// Worker of the AppSync add-on: reuses the zip for a firmware and model when
+// the navigation host's headers show it is current, downloads it directly
+// otherwise, and when that fails hands the download to the host's download
+// centre and waits for the centre's notice. Then unpacks it and delivers the
+// package files it holds (ResponseDownloadAppsync, once, through the message
+// center).
+//
+// The worker is also the handler of the centre's removal, completion and
+// error notices (attached in that order), from its construction until the
+// last step of Action, so it is built under the message center's delivery
+// gate (Launch::Start) and no notice reaches it half-made. Notices come on
+// the centre's thread (or inside the worker's own GetData call): they only
+// read the wait state and signal the event, under mutex_.
+//
+// Wake-up rule: the handlers record the task ids that arrive from just
+// before the centre request until pendingTaskId_ is set, under the same
+// lock; an id already seen ends the wait at once. The wait also ends on a
+// stop request and, when the setting "AppSync.CenterWaitMs" is above 0,
+// after that many milliseconds (as a stop does: the worker goes on and
+// answers).
+//
+// Files: the zip path's PathLock is held from the currency check through
+// the direct download, and over unpacking and listing; never over the
+// centre wait.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+
+#include "core/BaseHandler.h"
+#include "framework/BaseThread.h"
+#include "install/AppsyncMsg.h"
+#include "install/DownloadCenterMsg.h"
+#include "win32/ThreadAnnotations.h"
+#include "win32/WinTypes.h"
+
+// Navigation host + the filled template + "&lan=" + language.
+std::wstring BuildAppsyncUrl(const std::wstring& language, const std::wstring& fwVersion,
+                             const std::wstring& model);
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Woverloaded-virtual"
+
+class LoadAppsyncThread
+    : public BaseThread,
+      public HandlerSet<BaseHandler<ResponseDownloadRemovedMsg>,
+                        BaseHandler<ResponseDownloadCompleteMsg>,
+                        BaseHandler<ResponseDownloadErrorMsg>> {
+ public:
+  LoadAppsyncThread(const std::string& name, int32_t taskId, const RequestDownloadAppsync& request);
+  // Detaches (finding nothing after Action) before the event is closed, so a
+  // late notice never meets a closed handle.
+  ~LoadAppsyncThread() override;
+
+  int Action() override;
+
+  // Notices: a matching downloadTaskId signals the wait. Always true.
+  bool Handle(const ResponseDownloadRemovedMsg* notice) override;
+  bool Handle(const ResponseDownloadCompleteMsg* notice) override;
+  bool Handle(const ResponseDownloadErrorMsg* notice) override;
+
+  // True when the zip must be fetched: none on disk, or the address's
+  // headers match it by neither Content-MD5 nor Content-Length.
+  static bool NeedDownloadAppsync(const std::wstring& url, const std::wstring& zipPath);
+
+ private:
+  void RequestDownloadCenterTask(const std::wstring& url, const std::wstring& folder,
+                                 const std::wstring& zipName);
+  void FinishAppsync(const std::wstring& zipPath, const std::wstring& unpackFolder);
+  void SendAnswer(const std::vector<std::wstring>& debPaths);
+  void Notice(int32_t downloadTaskId);
+
+  const RequestDownloadAppsync request_;
+  bool answered_ = false;  // worker thread only
+  ostrel_platform::Mutex mutex_;
+  HANDLE waitEvent_ GUARDED_BY(mutex_) = nullptr;
+  int32_t pendingTaskId_ GUARDED_BY(mutex_) = 0;
+  bool recording_ GUARDED_BY(mutex_) = false;    // ids are collected into seen_
+  std::set<int32_t> seen_ GUARDED_BY(mutex_);
+};
+
+#pragma GCC diagnostic pop
