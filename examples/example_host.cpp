@@ -1,11 +1,13 @@
 // A small host that drives the library the way the suite does: it sets up
 // the framework (settings, logs, data folders, a main window), connects a
-// simulated phone, starts the module, asks for the rankings and the editor
-// picks, prints the answers that reach its window, and shuts down.
+// few simulated devices, starts the module, asks for the rankings, the editor
+// picks, the hot recommendations, a web application search, a local-package
+// update check and a device picture, prints the records that reach its
+// window, and shuts down.
 //
-// The web services are a sample service on 127.0.0.1 with built-in answers,
-// unless a settings file given as the first argument points the host kinds
-// elsewhere ([Settings] Host.Main.A=..., Host.Store.A=...).
+// The web services are the sample services on 127.0.0.1, unless a settings
+// file given as the first argument points the host kinds elsewhere
+// ([Settings] Host.Main.A=..., Host.Store.A=..., one key per host kind).
 //
 //   ostrel_example [settings.ini]
 #include <chrono>
@@ -17,8 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/HotRecommendedMsg.h"
 #include "catalogue/RankSoftsMsg.h"
+#include "catalogue/WebAppSearchMsg.h"
 #include "common/CCodeOperation.h"
+#include "content/DevicePhoneImageMsg.h"
 #include "core/BaseMessage.h"
 #include "device/DeviceManager.h"
 #include "entry/Ostrel.h"
@@ -26,87 +31,49 @@
 #include "framework/LogHelper.h"
 #include "framework/Singleton.h"
 #include "framework/ThreadManager.h"
+#include "install/LocalAppUpdateMsg.h"
 #include "support/LoopbackServer.h"
-#include "support/NetStreamWriter.h"
+#include "support/SampleServices.h"
+#include "web/WebHosts.h"
 #include "win32/Settings.h"
 #include "win32/Window.h"
 
 namespace {
 
 using ostrel_test::LoopbackServer;
-using ostrel_test::NetStreamWriter;
+using ostrel_test::SampleServices;
 
-struct SampleApp {
-  int id;
-  const char* name;
-  const char* version;
-  const char* icon;
-  const char* size;
-};
-
-const SampleApp kSampleApps[] = {
-    {101, "Pocket Atlas", "3.2.0", "http://icons.invalid/atlas.png", "18.4 MB"},
-    {102, "Tide Tables", "1.9.4", "http://icons.invalid/tide.png", "6.1 MB"},
-    {103, "Quiet Notes", "5.0.1", "http://icons.invalid/notes.png", "2.7 MB"},
-};
-
-// One item: id, then texts in wire order; texts 3 and 6 are what the host
-// must have to show an item (here the version and the icon).
-void WriteItem(NetStreamWriter& w, const SampleApp& app, int texts) {
-  const char* values[9] = {app.name, "Utilities", app.version, "4.5", "Free",
-                           app.icon, app.size, "sample", "editor's choice"};
-  w.BeginStruct().Int(app.id);
-  for (int i = 0; i < texts; ++i) w.String(values[i]);
-  w.EndStruct();
-}
-
-std::string RankingAnswer() {
-  NetStreamWriter w;
-  w.Code(0).Int(1).BeginStruct().Int(2);
-  for (const char* group : {"softs", "games"}) {
-    w.BeginStruct().String(group).BeginList(3);
-    for (const SampleApp& app : kSampleApps) WriteItem(w, app, 8);
-    w.EndStruct();
+// The sample services on one server; every host kind of both families
+// points at it.
+struct SampleService {
+  SampleService() {
+    samples.ServeOn(server);
+    const std::wstring host = CCodeOperation::UTF_8ToUnicode(server.hostPort());
+    for (int k = 0; k <= static_cast<int>(WebHostKind::SerialNumberSite); ++k) {
+      for (WebHostFamily family : {WebHostFamily::A, WebHostFamily::B}) {
+        const std::wstring key = WebHostSettingKey(static_cast<WebHostKind>(k), family);
+        if (!key.empty()) ostrel_platform::SetSetting(key, host);
+      }
+    }
   }
-  w.EndStruct();
-  return w.bytes();
-}
-
-std::string EditorAnswer() {
-  NetStreamWriter w;
-  w.Code(0).Int(1).BeginStruct().BeginList(3);
-  for (const SampleApp& app : kSampleApps) WriteItem(w, app, 9);
-  w.EndStruct();
-  return w.bytes();
-}
-
-std::unique_ptr<LoopbackServer> StartSampleService() {
-  auto server = std::make_unique<LoopbackServer>();
-  server->Serve("/protocol/GetRankSofts", LoopbackServer::Reply::Page(200, RankingAnswer()));
-  server->Serve("/protocol/GetRecommendSoftsByEditer",
-                LoopbackServer::Reply::Page(200, EditorAnswer()));
-  server->Serve("/controller.ashx", [](const LoopbackServer::Request& r) {
-    bool ranking = r.query.find("act=getranksofts") != std::string::npos;
-    return LoopbackServer::Reply::Page(200, ranking ? RankingAnswer() : EditorAnswer());
-  });
-  const std::wstring host = CCodeOperation::UTF_8ToUnicode(server->hostPort());
-  for (const wchar_t* key : {L"Host.Main.A", L"Host.Main.B", L"Host.Store.A", L"Host.Store.B"}) {
-    ostrel_platform::SetSetting(key, host);
-  }
-  return server;
-}
+  SampleServices samples;  // outlives the server's serving
+  LoopbackServer server;
+};
 
 // The host's main window: prints each answer and frees the copy it owns.
 class MainWindow {
  public:
   MainWindow() {
     hwnd_ = CreateMessageWindow([this](HWND, UINT msg, WPARAM, LPARAM lp) -> LRESULT {
-      if (msg == WM_OSTREL_DELIVER && lp != 0) {
+      // 1123 begins a group, 1124 delivers, 1122 ends a group; the window
+      // owns each copy in lParam.
+      if ((msg == WM_OSTREL_DELIVER || msg == WM_USER + 98 || msg == WM_USER + 99) && lp != 0) {
         std::unique_ptr<IMessage> owned(reinterpret_cast<IMessage*>(lp));
-        Print(*owned);
-        std::lock_guard<std::mutex> g(mu_);
-        ++received_;
-        cv_.notify_all();
+        if (Print(msg, *owned)) {
+          std::lock_guard<std::mutex> g(mu_);
+          ++received_;
+          cv_.notify_all();
+        }
       }
       return 0;
     });
@@ -128,20 +95,63 @@ class MainWindow {
     }
   }
 
-  static void Print(const IMessage& m) {
-    if (auto* r = dynamic_cast<const ResponseGetRankSoftsInfoMsg*>(&m)) {
+  static std::string Narrow(const std::wstring& w) { return CCodeOperation::UnicodeToUTF_8(w); }
+
+  // Prints a record; true when it is a request's final answer.
+  static bool Print(UINT msg, const IMessage& m) {
+    const bool end = msg == WM_USER + 98;
+    const bool deliver = msg == WM_OSTREL_DELIVER;
+    bool final = false;
+    if (auto* h = dynamic_cast<const ResponseHotRecommendedMsg*>(&m)) {
+      if (end) {
+        std::printf("hot recommendations for %s (task %d): %zu\n", Narrow(h->deviceId).c_str(),
+                    h->groupTaskId, h->items.size());
+        for (const HotRecommendedSoft& i : h->items)
+          std::printf("    %s, %s (%s)\n", Narrow(i.text1).c_str(), Narrow(i.text4).c_str(),
+                      Narrow(i.text5).c_str());
+        final = true;
+      }
+    } else if (auto* w = dynamic_cast<const ResponseWebAppSearchMsg*>(&m)) {
+      if (deliver)
+        std::printf("web application search \"%s\" (task %d): #%d %s\n", Narrow(w->keyword).c_str(),
+                    w->groupTaskId, w->item.f_id, Narrow(w->item.f_name).c_str());
+      if (end) {
+        std::printf("web application search \"%s\" done, %d found\n", Narrow(w->keyword).c_str(),
+                    w->count);
+        final = true;
+      }
+    } else if (auto* u = dynamic_cast<const Response_AppUpdateInfoMsg*>(&m)) {
+      if (deliver)
+        for (const AppUpdateItem& i : u->items)
+          std::printf("update check %d: %s %s -> %s\n", u->LocalAppMsgBase::taskId,
+                      Narrow(i._identifier).c_str(), Narrow(i._installedVersion).c_str(),
+                      Narrow(i._newVersion).c_str());
+      if (end) {
+        std::printf("update check %d done\n", u->LocalAppMsgBase::taskId);
+        final = true;
+      }
+    } else if (auto* p = dynamic_cast<const ResponseDevicePhoneImageMsg*>(&m)) {
+      std::printf("device picture for %s (task %d): %s, screen %dx%d at %d,%d, file %s\n",
+                  Narrow(p->deviceId).c_str(), p->imageTaskId, p->success ? "saved" : "none",
+                  p->screenWidth, p->screenHeight, p->screenStartX, p->screenStartY,
+                  Narrow(p->imagePath).c_str());
+      final = true;
+    } else if (auto* r = dynamic_cast<const ResponseGetRankSoftsInfoMsg*>(&m)) {
       std::printf("rankings for %s (task %d)\n",
                   CCodeOperation::UnicodeToUTF_8(r->deviceId).c_str(), r->taskId);
       PrintItems("softs", r->softs);
       PrintItems("others", r->others);
+      final = true;
     } else if (auto* e = dynamic_cast<const ResponseEditerRecommendInfoMsg*>(&m)) {
       std::printf("editor picks for %s (task %d): %zu\n",
                   CCodeOperation::UnicodeToUTF_8(e->deviceId).c_str(), e->taskId, e->items.size());
       for (const EditerRecommendItem& i : e->items) {
         std::printf("    #%d %s %s\n", i.id, i.text1.c_str(), i.text9.c_str());
       }
+      final = true;
     }
     std::fflush(stdout);
+    return final;
   }
 
   HWND hwnd_;
@@ -166,15 +176,18 @@ int main(int argc, char** argv) {
   config->mainIniPath = wide(root / "client.ini");
   LogHelper::GetInstance()->SetFolder(wide(root / "logs") + L"/");
 
-  std::unique_ptr<LoopbackServer> service;
+  config->phoneImageDir = wide(root / "pictures") + L"/";
+  fs::create_directories(root / "pictures");
+
+  std::unique_ptr<SampleService> service;
   if (argc > 1) {
     if (!config->Load(CCodeOperation::UTF_8ToUnicode(argv[1]))) {
       std::fprintf(stderr, "cannot read settings file %s\n", argv[1]);
       return 1;
     }
   } else {
-    service = StartSampleService();
-    std::printf("sample service on %s\n", service->hostPort().c_str());
+    service = std::make_unique<SampleService>();
+    std::printf("sample service on %s\n", service->server.hostPort().c_str());
   }
 
   MainWindow window;
@@ -192,7 +205,15 @@ int main(int argc, char** argv) {
   tablet.deviceType = 1;
   tablet.firmwareVersion = L"7.1.2";
   tablet.isPad = true;
-  for (const auto& device : {phone, tablet}) {
+  // An iPhone for the device picture.
+  VxK2Corvane::SimulatedDeviceProperties iphone;
+  iphone.deviceId = L"example-iphone";
+  iphone.deviceType = 1;
+  iphone.firmwareVersion = L"8.1";
+  iphone.productType = L"iPhone6,1";
+  iphone.deviceColor = L"white";
+  iphone.enclosureColor = L"#gold";
+  for (const auto& device : {phone, tablet, iphone}) {
     VxK2Corvane::DeviceManager::GetInstance()->RegisterSimulatedDevice(device);
   }
 
@@ -208,10 +229,52 @@ int main(int argc, char** argv) {
   tabletRanking.deviceId = tablet.deviceId;
   tabletRanking.jailbroken = false;
   tabletRanking.GetData();
-  std::printf("started tasks %d, %d and %d\n", ranking.taskId, editor.taskId,
-              tabletRanking.taskId);
 
-  const bool answered = window.WaitFor(3, std::chrono::seconds(30));
+  RequestHotRecommendedMsg hot;
+  hot.deviceId = phone.deviceId;
+  hot.platform = 512;  // Android
+  hot.fw = phone.firmwareVersion;
+  hot.resolution = L"720*1280";
+  hot.type = 2;
+  hot.GetData();
+
+  RequestWebAppSearchMsg search;
+  search.keyword = L"atlas";
+  search.deviceId = phone.deviceId;
+  search.kindText = L"Soft";
+  search.fw = phone.firmwareVersion;
+  search.imei = phone.imei;
+  search.pageSize = 5;
+  search.mainHostVariant = true;
+  search.GetData();
+
+  // The host's own key for the check comes back in every answer.
+  Requeset_AppUpdateInfoMsg updates;
+  updates.deviceId = phone.deviceId;
+  updates.LocalAppMsgBase::taskId = 7;
+  for (const wchar_t* id : {L"sample.app.0", L"sample.app.1", L"sample.app.2"}) {
+    LocalAppItemInfo local;
+    local.slot1Number = 3;
+    local.app.identifier = id;
+    local.app.version = L"1.0";
+    local.app.versionCode = 1;
+    updates.mode0Apps.push_back(local);
+  }
+  updates.GetData();
+
+  RequestDevicePhoneImageMsg picture;
+  picture.deviceId = iphone.deviceId;
+  picture.imagePath = wide(root / "pictures" / "example-iphone.png");
+  picture.GetData();
+
+  // The toolbox list comes here once the module has it.
+
+  std::printf("started tasks %d, %d, %d, %d, %d, check %d, picture %d\n", ranking.taskId,
+              editor.taskId, tabletRanking.taskId, hot.taskId, search.taskId,
+              updates.LocalAppMsgBase::taskId, picture.imageTaskId);
+
+  const int expected = 7;
+  const bool answered = window.WaitFor(expected, std::chrono::seconds(30));
   // Workers end soon after their answer; without answers, wait no longer.
   Singleton::GetThreadManager()->WaitAll(answered ? 30000 : 1000);
   Ostrel::Release();

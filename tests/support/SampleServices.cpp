@@ -1,0 +1,278 @@
+#include "support/SampleServices.h"
+
+#include <cstdint>
+
+#include "support/NetStreamWriter.h"
+
+namespace ostrel_test {
+
+namespace {
+
+struct Service {
+  const char* name;
+  const char* path;
+  const char* queryHas;  // "" when the path is the service's alone
+};
+
+// Order matters where a path is shared: the first match wins, so a service
+// told apart by its query comes before the one that takes the rest.
+const Service kServices[] = {
+    {"rankings", "/protocol/GetRankSofts", ""},
+    {"rankings-store", "/controller.ashx", "act=getranksofts"},
+    {"editor-picks", "/protocol/GetRecommendSoftsByEditer", ""},
+    {"editor-picks-store", "/controller.ashx", "act=getrecommendsoftsbyediter"},
+    {"hot-recommended", "/protocol/gethotrecommended", ""},
+    {"hot-recommended-store", "/controller.ashx", "act=gethotrecommended"},
+    {"update-check", "/service.ashx", "act=404&"},
+    {"update-check-ios", "/appupdate2/service.ashx", ""},
+    {"web-app-search", "/service.ashx", ""},
+    {"web-app-recommend", "/app/controller.ashx", ""},
+    {"web-app-recommend-store", "/controller.ashx", "act=getreccommendsoftsbyimei"},
+    {"device-picture-ios", "/Controller.ashx", "action=getiosmobilesnapinfo"},
+    {"device-picture-android", "/controller.ashx", "action=getmobielsnap"},
+    {"device-picture-file", "/img/phone.png", ""},
+    {"recommend-softs", "/protocol/GetRecommendSoftsAndActivity", ""},
+    {"recommend-softs-store", "/controller.ashx", "act=GetRecommendSoftsAndActivityForPC5"},
+    {"app-grade", "/grade", ""},
+    {"daily", "/protocol/getdailyandguessinfo", ""},
+    {"daily-store", "/controller.ashx", "act=getdailyandguessinfo"},
+    {"need-install", "/app/service/do", ""},
+    {"need-install-store", "/controller.ashx", "act=checkpcsuitepop"},
+};
+
+const char* const kAppNames[] = {"Pocket Atlas", "Tide Tables", "Quiet Notes"};
+
+void ListItem(NetStreamWriter& w, int id, int texts) {
+  const std::string name = kAppNames[(id - 1) % 3];
+  const std::string values[9] = {
+      name,     "Utilities", "1." + std::to_string(id),
+      "4.5",    "Free",      "http://icons.invalid/" + std::to_string(id) + ".png",
+      "6.1 MB", "sample",    "editor's choice"};
+  w.BeginStruct().Int(id);
+  for (int i = 0; i < texts; ++i) w.String(values[i]);
+  w.EndStruct();
+}
+
+std::string Rankings() {
+  NetStreamWriter w;
+  w.Int(1).BeginStruct().Int(2);
+  for (const char* group : {"softs", "games"}) {
+    w.BeginStruct().String(group).BeginList(3);
+    for (int id = 1; id <= 3; ++id) ListItem(w, id, 8);
+    w.EndStruct();
+  }
+  w.EndStruct();
+  return w.bytes();
+}
+
+std::string EditorPicks() {
+  NetStreamWriter w;
+  w.Int(1).BeginStruct().BeginList(3);
+  for (int id = 1; id <= 3; ++id) ListItem(w, id, 9);
+  w.EndStruct();
+  return w.bytes();
+}
+
+std::string HotRecommended() {
+  NetStreamWriter w;
+  w.Int(1).BeginStruct().BeginList(3);
+  for (int i = 0; i < 3; ++i) {
+    w.BeginStruct()
+        .String(kAppNames[i])
+        .String("Utilities")
+        .String("A sample application")
+        .String("sample")
+        .Int64(1000 + i)
+        .String("1.0." + std::to_string(i))
+        .Int(4)
+        .Int(5)
+        .String("6.1 MB")
+        .String("Free")
+        .Int(i)
+        .String("http://icons.invalid/hot.png")
+        .Byte(1);
+    w.EndStruct();
+  }
+  w.EndStruct();
+  return w.bytes();
+}
+
+std::string SearchList() {
+  return R"({"code":0,"cnt":3,"data":[{"f_id":11,"id":11,"f_name":"Pocket Atlas"},)"
+         R"({"f_id":12,"id":12,"f_name":"Tide Tables"},{"f_id":13,"id":13,"f_name":"Quiet Notes"}]})";
+}
+
+// Updates for the local packages "sample.app.0" and "sample.app.1".
+std::string UpdateCheck() {
+  std::string out = R"({"Code":0,"Result":[)";
+  for (int i = 0; i < 2; ++i) {
+    if (i != 0) out += ",";
+    out += R"({"Identifier":"sample.app.)" + std::to_string(i) +
+           R"(","Update":"1","OldVersion":"1.0","NewVersion":"2.0","IncSize":"","Free":"0"})";
+  }
+  return out + "]}";
+}
+
+std::string RecommendSofts() {
+  NetStreamWriter w;
+  w.Int(1).BeginStruct().BeginList(3);
+  for (int i = 0; i < 3; ++i) {
+    w.BeginStruct();
+    for (int t = 1; t <= 12; ++t)
+      w.String(t == 1 ? std::string(kAppNames[i]) : "text " + std::to_string(t));
+    w.EndStruct();
+  }
+  w.EndStruct();
+  return w.bytes();
+}
+
+std::string RecommendSoftsStore() {
+  NetStreamWriter w;
+  w.Int(1).BeginStruct().Int(5).String("Recommended").BeginList(3);
+  for (int i = 0; i < 3; ++i) {
+    w.BeginStruct().Int(i + 1).String(kAppNames[i]).Int(0).String("s2").String("s3").String("s4");
+    w.String("s5").Int(3).String("s6").String("s7").String("s8").String("s9").EndStruct();
+  }
+  w.EndStruct();
+  return w.bytes();
+}
+
+// Two lists of records: id, seven texts, an int64, an int, two texts.
+std::string DailyLists() {
+  NetStreamWriter w;
+  w.Int(1).BeginStruct();
+  for (int list = 0; list < 2; ++list) {
+    w.BeginList(2);
+    for (int i = 0; i < 2; ++i) {
+      w.BeginStruct().Int(list * 10 + i + 1).String(kAppNames[i]);
+      for (int t = 2; t <= 7; ++t) w.String("text " + std::to_string(t));
+      w.Int64(100 + i).Int(i).String("text 8").String("text 9").EndStruct();
+    }
+  }
+  w.EndStruct();
+  return w.bytes();
+}
+
+// The picture's address is the serving server's own.
+std::string DevicePicture(const LoopbackServer& server) {
+  return "<r><ImageUrl>" + server.url("/img/phone.png") +
+         "</ImageUrl><ScreenWidth>640</ScreenWidth><ScreenHeight>1136</ScreenHeight>"
+         "<ScreenStartX>31</ScreenStartX><ScreenStartY>97</ScreenStartY></r>";
+}
+
+}  // namespace
+
+const std::vector<std::string>& SampleServices::Names() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> out;
+    for (const Service& s : kServices) out.push_back(s.name);
+    return out;
+  }();
+  return names;
+}
+
+std::string SampleServices::ServiceFor(const LoopbackServer::Request& request) {
+  for (const Service& s : kServices) {
+    if (request.path != s.path) continue;
+    if (*s.queryHas == '\0' || request.query.find(s.queryHas) != std::string::npos) return s.name;
+  }
+  return "";
+}
+
+std::string SampleServices::Answer(const std::string& name, const LoopbackServer& server) {
+  if (name == "rankings" || name == "rankings-store") return Rankings();
+  if (name == "editor-picks" || name == "editor-picks-store") return EditorPicks();
+  if (name == "hot-recommended" || name == "hot-recommended-store") return HotRecommended();
+  if (name == "update-check" || name == "update-check-ios") return UpdateCheck();
+  if (name == "web-app-search" || name == "web-app-recommend" || name == "web-app-recommend-store")
+    return SearchList();
+  if (name == "recommend-softs") return RecommendSofts();
+  if (name == "recommend-softs-store") return RecommendSoftsStore();
+  if (name == "need-install" || name == "need-install-store")
+    return "http://page.invalid/?tab3=true&actname=new&title2=Sample";
+  if (name == "daily" || name == "daily-store") return DailyLists();
+  if (name == "app-grade") return R"({"code":0,"msg":"thank you"})";
+  if (name == "device-picture-ios" || name == "device-picture-android")
+    return DevicePicture(server);
+  if (name == "device-picture-file") {
+    // A picture counts only above 5000 bytes.
+    std::string png = "\x89PNG\r\n\x1a\n";
+    png.resize(6000, 'p');
+    return png;
+  }
+  return "";
+}
+
+void SampleServices::ServeOn(LoopbackServer& server) {
+  std::vector<std::string> paths;
+  for (const Service& s : kServices) {
+    bool seen = false;
+    for (const std::string& p : paths) seen = seen || p == s.path;
+    if (!seen) paths.push_back(s.path);
+  }
+  for (const std::string& path : paths) {
+    server.Serve(path,
+                 [this, &server](const LoopbackServer::Request& r) { return ReplyFor(r, server); });
+  }
+}
+
+void SampleServices::SetFault(const std::string& name, Misbehaviour fault) {
+  ostrel_platform::MutexLock g(mu_);
+  faults_[name] = fault;
+}
+
+void SampleServices::ClearFaults() {
+  ostrel_platform::MutexLock g(mu_);
+  faults_.clear();
+}
+
+void SampleServices::SetHold(std::chrono::milliseconds hold) {
+  ostrel_platform::MutexLock g(mu_);
+  hold_ = hold;
+}
+
+std::vector<std::string> SampleServices::Unserved() const {
+  ostrel_platform::MutexLock g(mu_);
+  return unserved_;
+}
+
+LoopbackServer::Reply SampleServices::ReplyFor(const LoopbackServer::Request& request,
+                                               const LoopbackServer& server) {
+  const std::string name = ServiceFor(request);
+  Misbehaviour fault = Misbehaviour::None;
+  std::chrono::milliseconds hold{0};
+  {
+    ostrel_platform::MutexLock g(mu_);
+    if (name.empty()) {
+      unserved_.push_back(request.method + " " + request.target);
+      return LoopbackServer::Reply::Page(404, "<html>no sample</html>");
+    }
+    auto it = faults_.find(name);
+    if (it != faults_.end()) fault = it->second;
+    hold = hold_;
+  }
+  LoopbackServer::Reply reply = LoopbackServer::Reply::Page(200, Answer(name, server));
+  switch (fault) {
+    case Misbehaviour::None:
+      break;
+    case Misbehaviour::CloseMidBody:
+      reply.fault = LoopbackServer::Fault::CloseMidBody;
+      reply.faultAfter = reply.body.size() / 2;
+      break;
+    case Misbehaviour::Stall:
+      reply.fault = LoopbackServer::Fault::Stall;
+      reply.faultAfter = reply.body.size() / 2;
+      reply.stallLimit = std::chrono::seconds(30);
+      break;
+    case Misbehaviour::Garbage:
+      reply.body.assign(300, '\xff');
+      break;
+    case Misbehaviour::ServerError:
+      reply = LoopbackServer::Reply::Page(500, "<html>down</html>");
+      break;
+  }
+  reply.delay = hold;
+  return reply;
+}
+
+}  // namespace ostrel_test
