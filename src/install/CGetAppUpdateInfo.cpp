@@ -13,6 +13,7 @@
 #include "device/CDealTime.h"
 #include "framework/CConfig.h"
 #include "framework/LogHelper.h"
+#include "web/DecimalText.h"
 #include "web/DesHelper.h"
 #include "web/JsonDoc.h"
 #include "web/NetInfoHeler.h"
@@ -42,13 +43,7 @@ bool IsFamilyB(const std::wstring& language) {
 }
 
 // atoi, except that a value outside int32 gives 0.
-int CheckedAtoi(const char* text) {
-  errno = 0;
-  char* end = nullptr;
-  const long long v = std::strtoll(text, &end, 10);
-  if (errno == ERANGE || v < INT_MIN || v > INT_MAX) return 0;
-  return static_cast<int>(v);
-}
+int CheckedAtoi(const std::string& text) { return DecimalToIntOrZero(std::string_view(text)); }
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -88,7 +83,7 @@ std::wstring MatchKey(const AppUpdateItem& item, bool byId) {
 // Members that are JSON strings are read; a member of another type is
 // ignored (the readers answer it as empty, which leaves the default).
 void ReadUpdateElement(const cJSON* e, AppUpdateItem& r) {
-  auto number = [&](const char* key) { return CheckedAtoi(GetJsonString(e, key).c_str()); };
+  auto number = [&](const char* key) { return CheckedAtoi(GetJsonString(e, key)); };
   r._id = number("f_id");
   r._name = GetJsonWString(e, "Name");
   r._free = number("Free");
@@ -128,7 +123,7 @@ SoftListAnswer ReadSoftListAnswer(const std::string& answer, AppUpdateList& item
     const size_t bar = value.find('|');
     if (bar == std::string::npos || bar < 2) continue;  // both parts empty: nothing to match
     const std::string identifier = value.substr(bar + 1);
-    const int id = CheckedAtoi(value.substr(0, bar).c_str());
+    const int id = CheckedAtoi(value.substr(0, bar));
     for (const AppUpdateItemPtr& item : items) {
       if (item && CCodeOperation::UnicodeToUTF_8(item->_identifier) == identifier) {
         item->_itunesid = id;

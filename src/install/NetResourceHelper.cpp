@@ -7,6 +7,7 @@
 
 #include "common/CNetOperation.h"
 #include "common/CStrOperation.h"
+#include "web/DecimalText.h"
 
 namespace {
 
@@ -32,22 +33,8 @@ constexpr std::pair<const wchar_t*, NetResourceModule> kModuleWords[] = {
 
 bool Same(const std::wstring& a, const wchar_t* b) { return CStrOperation::CompareUnCase(a, b) == 0; }
 
-// atoi: leading blanks, an optional sign, then digits; no digits, or a
-// number outside int, give 0.
-int ReadInt(const std::wstring& text) {
-  size_t i = 0;
-  while (i < text.size() && std::iswspace(static_cast<wint_t>(text[i]))) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == L'+' || text[i] == L'-')) negative = text[i++] == L'-';
-  long long value = 0;
-  for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i) {
-    value = value * 10 + (text[i] - L'0');
-    if (value > static_cast<long long>(INT_MAX) + 1) return 0;
-  }
-  if (negative) value = -value;
-  if (value > INT_MAX || value < INT_MIN) return 0;
-  return static_cast<int>(value);
-}
+// atoi; a number outside int gives 0.
+int ReadInt(const std::wstring& text) { return DecimalToIntOrZero(std::wstring_view(text)); }
 
 // The texts of the item a query key fills, tried in this order without
 // regard to case; "module", "name", "datapackage" and "preinstalltype" are

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "common/CCodeOperation.h"
+#include "web/DecimalText.h"
 
 namespace {
 
@@ -23,12 +24,7 @@ double Finite(double v) {
 
 }  // namespace
 
-int AtoiSaturating(const char* text) {
-  const long long v = std::strtoll(text, nullptr, 10);
-  if (v > INT_MAX) return INT_MAX;
-  if (v < INT_MIN) return INT_MIN;
-  return static_cast<int>(v);
-}
+int AtoiSaturating(const char* text) { return DecimalToIntSaturating(std::string_view(text)); }
 
 int SaturateToInt(double value) {
   if (std::isnan(value)) return 0;
