@@ -108,9 +108,7 @@ TEST(AppGrade, QuestionMarkAddedToAPathWithoutOne) {
 TEST(AppGrade, StalledServiceAnswersFailureInTime) {
   ModuleHost host;
   ScopedSetting quick(L"WinInet.ReceiveTimeoutMs", L"300");
-  LoopbackServer::Reply stall = LoopbackServer::Reply::Page(200, R"({"code":0,"msg":"late"})");
-  stall.fault = LoopbackServer::Fault::Stall;
-  stall.faultAfter = 3;
+  LoopbackServer::Reply stall = LoopbackServer::Reply::Stalled(R"({"code":0,"msg":"late"})", 3);
   host.familyA.Serve("/grade", stall);
   auto* answer = Grade(host, host.familyA.url("/grade?a=1"));
   ASSERT_NE(answer, nullptr);

@@ -208,9 +208,7 @@ TEST(NeedInstallApp, NoAnswerWithoutAPage) {
     bool connect;
     LoopbackServer::Reply reply;
   };
-  LoopbackServer::Reply stall = LoopbackServer::Reply::Page(200, kAnswer);
-  stall.fault = LoopbackServer::Fault::Stall;
-  stall.faultAfter = 0;
+  LoopbackServer::Reply stall = LoopbackServer::Reply::Stalled(kAnswer, 0);
   const Case cases[] = {
       {"empty answer", true, LoopbackServer::Reply::Page(200, "")},
       {"unknown device", false, LoopbackServer::Reply::Page(200, kAnswer)},

@@ -297,13 +297,9 @@ TEST(RecommendSoft, HostileAnswers) {
   std::string huge = R"({"CurrentSoft":[)";
   for (int i = 0; i < 200000; ++i) huge += i ? ",{}" : "{}";
   huge += R"(],"Soft":[]})";
-  auto stalled = LoopbackServer::Reply::Page(200, R"({"Soft":[{"title":"T"}]})");
-  stalled.fault = LoopbackServer::Fault::Stall;
-  stalled.faultAfter = 5;
+  auto stalled = LoopbackServer::Reply::Stalled(R"({"Soft":[{"title":"T"}]})", 5);
   stalled.stallLimit = std::chrono::milliseconds(5000);
-  auto truncated = LoopbackServer::Reply::Page(200, R"({"Soft":[{"title":"T"}]})");
-  truncated.fault = LoopbackServer::Fault::CloseMidBody;
-  truncated.faultAfter = 12;
+  auto truncated = LoopbackServer::Reply::CutShort(R"({"Soft":[{"title":"T"}]})", 12);
   struct Case {
     const char* name;
     LoopbackServer::Reply reply;

@@ -140,9 +140,7 @@ TEST_F(BulletinTest, ListsWithoutEntries) {
     SCOPED_TRACE(cases[i].name);
     SetList(cases[i].body);
     if (std::string(cases[i].name) == "stall") {
-      LoopbackServer::Reply stall = LoopbackServer::Reply::Page(200, std::string(40, ' '));
-      stall.fault = LoopbackServer::Fault::Stall;
-      stall.faultAfter = 4;
+      LoopbackServer::Reply stall = LoopbackServer::Reply::Stalled(std::string(40, ' '), 4);
       stall.stallLimit = std::chrono::milliseconds(3000);
       routes.Set("getannouncement", stall);
     }

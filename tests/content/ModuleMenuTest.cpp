@@ -78,9 +78,7 @@ TEST_F(ModuleMenuTest, FailedFetchesStillGiveOneAnswer) {
     LoopbackServer::Reply reply;
     std::wstring text;
   };
-  LoopbackServer::Reply cut = LoopbackServer::Reply::Page(200, std::string(100, 'x'));
-  cut.fault = LoopbackServer::Fault::CloseMidBody;
-  cut.faultAfter = 10;
+  LoopbackServer::Reply cut = LoopbackServer::Reply::CutShort(std::string(100, 'x'), 10);
   std::vector<Case> cases = {
       {"empty", LoopbackServer::Reply::Page(200, ""), L""},
       {"error page", LoopbackServer::Reply::Page(500, "down"), L"down"},

@@ -98,9 +98,7 @@ TEST_F(PCSuiteSkinTest, FailuresGiveOnlyTheEnd) {
   huge.Int(1).BeginStruct().BeginList(0x7fffffff);
   WriteSkin(huge, 9);
   huge.EndStruct();
-  LoopbackServer::Reply stall = LoopbackServer::Reply::Page(200, good);
-  stall.fault = LoopbackServer::Fault::Stall;
-  stall.faultAfter = 6;
+  LoopbackServer::Reply stall = LoopbackServer::Reply::Stalled(good, 6);
   stall.stallLimit = std::chrono::milliseconds(3000);
   struct Case {
     const char* name;

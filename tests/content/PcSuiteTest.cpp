@@ -150,9 +150,7 @@ TEST_F(PcSuiteTest, CacheUseFollowsTheVersions) {
 TEST_F(PcSuiteTest, FailedListFetchKeepsCacheAndVersion) {
   ScopedSetting stall(L"Net.StallTimeoutMs", L"300");
   const std::string cached = List("12", {Entry("cached", "android")});
-  LoopbackServer::Reply stalled = LoopbackServer::Reply::Page(200, std::string(50, '{'));
-  stalled.fault = LoopbackServer::Fault::Stall;
-  stalled.faultAfter = 5;
+  LoopbackServer::Reply stalled = LoopbackServer::Reply::Stalled(std::string(50, '{'), 5);
   stalled.stallLimit = std::chrono::milliseconds(3000);
   struct Case {
     const char* name;

@@ -191,15 +191,9 @@ TEST_F(AppDownloadInfoTest, OtherAddressesAreReplacedByTheFirstLinkOfTheirPage) 
 TEST_F(AppDownloadInfoTest, BadAnswersGiveOneFailureWithinTwoTimeOuts) {
   ScopedSetting stall(L"Net.StallTimeoutMs", L"300");
   const std::string good = Answer("1", "http://f/a.ipa");
-  LoopbackServer::Reply stalled = LoopbackServer::Reply::Page(200, good);
-  stalled.fault = LoopbackServer::Fault::Stall;
-  stalled.faultAfter = 10;
-  LoopbackServer::Reply cut = LoopbackServer::Reply::Page(200, good);
-  cut.fault = LoopbackServer::Fault::CloseMidBody;
-  cut.faultAfter = 30;
-  LoopbackServer::Reply wrongLength = LoopbackServer::Reply::Page(200, good);
-  wrongLength.fault = LoopbackServer::Fault::WrongLength;
-  wrongLength.declaredLength = good.size() + 10;
+  LoopbackServer::Reply stalled = LoopbackServer::Reply::Stalled(good, 10);
+  LoopbackServer::Reply cut = LoopbackServer::Reply::CutShort(good, 30);
+  LoopbackServer::Reply wrongLength = LoopbackServer::Reply::WrongLength(good, good.size() + 10);
   struct Case {
     const char* what;
     LoopbackServer::Reply reply;
@@ -283,12 +277,8 @@ TEST_F(AppUpdateContextTest, QueryByServiceOrItunesIdWithTheTail) {
 TEST_F(AppUpdateContextTest, BadAnswersGiveEmptyNotesOnce) {
   ScopedSetting stall(L"Net.StallTimeoutMs", L"300");
   const std::string good = "{\"info\":\"a\",\"percentage\":\"75\"}";
-  LoopbackServer::Reply stalled = LoopbackServer::Reply::Page(200, good);
-  stalled.fault = LoopbackServer::Fault::Stall;
-  stalled.faultAfter = 5;
-  LoopbackServer::Reply wrongLength = LoopbackServer::Reply::Page(200, good);
-  wrongLength.fault = LoopbackServer::Fault::WrongLength;
-  wrongLength.declaredLength = good.size() + 10;
+  LoopbackServer::Reply stalled = LoopbackServer::Reply::Stalled(good, 5);
+  LoopbackServer::Reply wrongLength = LoopbackServer::Reply::WrongLength(good, good.size() + 10);
   struct Case {
     const char* what;
     LoopbackServer::Reply reply;

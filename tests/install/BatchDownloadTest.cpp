@@ -195,15 +195,9 @@ TEST_F(BatchDownloadTest, ListThatCannotBeHadIsFalseAndKeepsThePreviousList) {
   ScopedSetting cap(L"Net.MaxBodyBytes", L"4096");
   const std::string longer = List(std::vector<std::string>(100, Link("soft", "2")));
   ASSERT_GT(longer.size(), 4096u);
-  LoopbackServer::Reply cut = LoopbackServer::Reply::Page(200, longer.substr(0, 2000));
-  cut.fault = LoopbackServer::Fault::CloseMidBody;
-  cut.faultAfter = 1000;
-  LoopbackServer::Reply stalled = LoopbackServer::Reply::Page(200, good);
-  stalled.fault = LoopbackServer::Fault::Stall;
-  stalled.faultAfter = 10;
-  LoopbackServer::Reply wrongLength = LoopbackServer::Reply::Page(200, good);
-  wrongLength.fault = LoopbackServer::Fault::WrongLength;
-  wrongLength.declaredLength = good.size() + 10;
+  LoopbackServer::Reply cut = LoopbackServer::Reply::CutShort(longer.substr(0, 2000), 1000);
+  LoopbackServer::Reply stalled = LoopbackServer::Reply::Stalled(good, 10);
+  LoopbackServer::Reply wrongLength = LoopbackServer::Reply::WrongLength(good, good.size() + 10);
   struct Case {
     const char* what;
     LoopbackServer::Reply reply;

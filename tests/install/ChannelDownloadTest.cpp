@@ -255,9 +255,7 @@ TEST_F(ChannelDownloadTest, BadAnswersGiveNotFoundOnce) {
   LoopbackServer::Reply wrongLength = LoopbackServer::Reply::Page(200, good);
   wrongLength.fault = LoopbackServer::Fault::WrongLength;
   wrongLength.declaredLength = good.size() - 3;  // the record's own length no longer matches
-  LoopbackServer::Reply stalled = LoopbackServer::Reply::Page(200, good);
-  stalled.fault = LoopbackServer::Fault::Stall;
-  stalled.faultAfter = 6;
+  LoopbackServer::Reply stalled = LoopbackServer::Reply::Stalled(good, 6);
   struct Case {
     const char* what;
     LoopbackServer::Reply reply;

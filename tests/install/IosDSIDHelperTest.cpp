@@ -177,9 +177,7 @@ TEST_F(DSIDTest, OnlyAWholeListReplacesTheFile) {
   ScopedSetting stall(L"Net.StallTimeoutMs", L"300");
   RecordingHandler<ResponseReGetUIDSMsg> notices;
 
-  LoopbackServer::Reply stalled = LoopbackServer::Reply::Page(200, ListXml("6", "9"));
-  stalled.fault = LoopbackServer::Fault::Stall;
-  stalled.faultAfter = 10;
+  LoopbackServer::Reply stalled = LoopbackServer::Reply::Stalled(ListXml("6", "9"), 10);
   stalled.stallLimit = std::chrono::seconds(30);
   const std::pair<const char*, LoopbackServer::Reply> cases[] = {
       {"empty", LoopbackServer::Reply::Page(200, "")},

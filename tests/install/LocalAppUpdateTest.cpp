@@ -324,15 +324,11 @@ TEST(LocalAppUpdate, HostileAnswers) {
     LoopbackServer::Reply reply;
   } cases[] = {
       {"truncated", [] {
-         auto r = LoopbackServer::Reply::Page(200, Answer(Updates("a", 3)));
-         r.fault = LoopbackServer::Fault::CloseMidBody;
-         r.faultAfter = 20;
+         auto r = LoopbackServer::Reply::CutShort(Answer(Updates("a", 3)), 20);
          return r;
        }()},
       {"stalled", [] {
-         auto r = LoopbackServer::Reply::Page(200, Answer(Updates("a", 3)));
-         r.fault = LoopbackServer::Fault::Stall;
-         r.faultAfter = 20;
+         auto r = LoopbackServer::Reply::Stalled(Answer(Updates("a", 3)), 20);
          r.stallLimit = std::chrono::milliseconds(5000);
          return r;
        }()},

@@ -250,12 +250,8 @@ TEST_F(MusicDecTest, FailedDownloadsAnswerFalseInTimeAndKeepTheOlderZip) {
   ScopedSetting stall(L"Net.StallTimeoutMs", L"300");
   const std::string bytes = GoodPackageBytes();
   LoopbackServer::Reply notFound = LoopbackServer::Reply::Page(404, "gone");
-  LoopbackServer::Reply cut = LoopbackServer::Reply::Page(200, bytes);
-  cut.fault = LoopbackServer::Fault::CloseMidBody;
-  cut.faultAfter = bytes.size() / 2;
-  LoopbackServer::Reply stalled = LoopbackServer::Reply::Page(200, bytes);
-  stalled.fault = LoopbackServer::Fault::Stall;
-  stalled.faultAfter = 10;
+  LoopbackServer::Reply cut = LoopbackServer::Reply::CutShort(bytes, bytes.size() / 2);
+  LoopbackServer::Reply stalled = LoopbackServer::Reply::Stalled(bytes, 10);
   const LoopbackServer::Reply* cases[] = {&notFound, &cut, &stalled};
 
   ASSERT_TRUE(host.data.write("cache/musicdec.zip", "older package"));

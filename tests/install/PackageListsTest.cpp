@@ -165,9 +165,7 @@ TEST(PackageLists, FailedAnswersAppendNothing) {
   ModuleHost host;
   ScopedSetting receive(L"WinInet.ReceiveTimeoutMs", L"300");
   const std::string good = PackageAnswer({{{{"com.a", "A"}}, {{"com.b", "B"}}}});
-  LoopbackServer::Reply stalled = LoopbackServer::Reply::Page(200, good);
-  stalled.fault = LoopbackServer::Fault::Stall;
-  stalled.faultAfter = good.size() / 2;
+  LoopbackServer::Reply stalled = LoopbackServer::Reply::Stalled(good, good.size() / 2);
   stalled.stallLimit = std::chrono::seconds(30);
   const std::pair<const char*, LoopbackServer::Reply> cases[] = {
       {"status 0", LoopbackServer::Reply::Page(200, PackageAnswer({{{{"com.a", "A"}}, {}}}, 0))},

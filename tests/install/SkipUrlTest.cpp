@@ -194,12 +194,8 @@ TEST_F(SkipUrlTest, FailuresGiveOneAnswerWithEmptyTexts) {
   ScopedSetting stall(L"Net.StallTimeoutMs", L"300");
   LoopbackServer::Reply stalled = LoopbackServer::Reply::Page(200, "<a href=\"x\">here");
   stalled.delay = std::chrono::seconds(5);
-  LoopbackServer::Reply cut = LoopbackServer::Reply::Page(200, "<a href=\"http://t/\">here");
-  cut.fault = LoopbackServer::Fault::CloseMidBody;
-  cut.faultAfter = 12;
-  LoopbackServer::Reply wrongLength = LoopbackServer::Reply::Page(200, "<a href=\"http://t/\">here");
-  wrongLength.fault = LoopbackServer::Fault::WrongLength;
-  wrongLength.declaredLength = 100;
+  LoopbackServer::Reply cut = LoopbackServer::Reply::CutShort("<a href=\"http://t/\">here", 12);
+  LoopbackServer::Reply wrongLength = LoopbackServer::Reply::WrongLength("<a href=\"http://t/\">here", 100);
   struct Case {
     const char* what;
     LoopbackServer::Reply reply;

@@ -488,6 +488,20 @@ LoopbackServer::Reply LoopbackServer::Reply::Stalled(std::string body, size_t af
   return r;
 }
 
+LoopbackServer::Reply LoopbackServer::Reply::CutShort(std::string body, size_t after) {
+  Reply r = Page(200, std::move(body));
+  r.fault = Fault::CloseMidBody;
+  r.faultAfter = after;
+  return r;
+}
+
+LoopbackServer::Reply LoopbackServer::Reply::WrongLength(std::string body, size_t declared) {
+  Reply r = Page(200, std::move(body));
+  r.fault = Fault::WrongLength;
+  r.declaredLength = declared;
+  return r;
+}
+
 namespace {
 // Clients in tests talk to 127.0.0.1 only: a proxy from the environment must
 // never carry them off the machine. Set before any test thread starts.

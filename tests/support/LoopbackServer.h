@@ -75,7 +75,12 @@ class LoopbackServer {
     static Reply Redirect(int status, std::string location);
     // A 200 page that sends `after` body bytes, then stays silent (for at
     // most `limit`).
-    static Reply Stalled(std::string body, size_t after, std::chrono::milliseconds limit);
+    static Reply Stalled(std::string body, size_t after,
+                         std::chrono::milliseconds limit = std::chrono::milliseconds(30000));
+    // A 200 page that declares the whole body, sends `after` bytes, closes.
+    static Reply CutShort(std::string body, size_t after);
+    // A 200 page whose Content-Length announces `declared` bytes.
+    static Reply WrongLength(std::string body, size_t declared);
   };
 
   using Handler = std::function<Reply(const Request&)>;

@@ -171,9 +171,7 @@ TEST_F(LoopbackTest, ExecuteAtBodySizesAcrossReadPieces) {
     server.Serve("/protocol/Good", LoopbackServer::Reply::Page(200, good));
     const std::string wrongTotal = OneLessTotal(good);
     server.Serve("/protocol/WrongTotal", LoopbackServer::Reply::Page(200, wrongTotal));
-    LoopbackServer::Reply cut = LoopbackServer::Reply::Page(200, good);
-    cut.fault = LoopbackServer::Fault::CloseMidBody;
-    cut.faultAfter = size - 1;
+    LoopbackServer::Reply cut = LoopbackServer::Reply::CutShort(good, size - 1);
     server.Serve("/protocol/Cut", cut);
 
     for (bool post : {false, true}) {
@@ -304,9 +302,7 @@ TEST_F(LoopbackTest, AnswerOverTheCapFailsItsRequest) {
 TEST_F(LoopbackTest, BodyCutShortFailsItsRequest) {
   const std::vector<Rec> recs = RecordsForSize(2 * 1024);
   const std::string whole = ItemsAnswer(recs);
-  auto reply = LoopbackServer::Reply::Page(200, whole + std::string(300, 'x'));
-  reply.fault = LoopbackServer::Fault::CloseMidBody;
-  reply.faultAfter = whole.size();
+  auto reply = LoopbackServer::Reply::CutShort(whole + std::string(300, 'x'), whole.size());
   server.Serve("/answer", reply);
   for (bool post : {false, true}) {
     SCOPED_TRACE(post ? "POST" : "GET");

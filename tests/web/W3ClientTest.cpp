@@ -291,9 +291,7 @@ TEST_F(W3ClientTest, AnswerComesInPiecesOfAtMost1024) {
 }
 
 TEST_F(W3ClientTest, ServerClosingMidBodyGivesTheBytesThenZero) {
-  LoopbackServer::Reply reply = LoopbackServer::Reply::Page(200, std::string(4000, 'm'));
-  reply.fault = LoopbackServer::Fault::CloseMidBody;
-  reply.faultAfter = 1500;
+  LoopbackServer::Reply reply = LoopbackServer::Reply::CutShort(std::string(4000, 'm'), 1500);
   server_.Serve("/cut", reply);
   W3Client client;
   ASSERT_TRUE(client.Connect(server_.hostPort()));
@@ -309,9 +307,7 @@ TEST_F(W3ClientTest, ServerClosingMidBodyGivesTheBytesThenZero) {
 
 TEST_F(W3ClientTest, StalledServerEndsWithinTheReceiveTimeout) {
   ScopedSetting timeout(L"WinInet.ReceiveTimeoutMs", L"300");
-  LoopbackServer::Reply reply = LoopbackServer::Reply::Page(200, std::string(2000, 's'));
-  reply.fault = LoopbackServer::Fault::Stall;
-  reply.faultAfter = 100;
+  LoopbackServer::Reply reply = LoopbackServer::Reply::Stalled(std::string(2000, 's'), 100);
   server_.Serve("/stall", reply);
   W3Client client;
   ASSERT_TRUE(client.Connect(server_.hostPort()));

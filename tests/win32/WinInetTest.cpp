@@ -272,9 +272,7 @@ TEST_F(WinInetTest, ErrorPageIsTheAnswer) {
 }
 
 TEST_F(WinInetTest, BodyCutShortGivesItsBytesThenFails) {
-  LoopbackServer::Reply reply = LoopbackServer::Reply::Page(200, std::string(5000, 'z'));
-  reply.fault = LoopbackServer::Fault::CloseMidBody;
-  reply.faultAfter = 1500;
+  LoopbackServer::Reply reply = LoopbackServer::Reply::CutShort(std::string(5000, 'z'), 1500);
   server_.Serve("/cut", reply);
   Inet r = Open(L"GET", L"/cut");
   ASSERT_TRUE(HttpSendRequestW(r.get(), nullptr, 0, nullptr, 0));
@@ -295,9 +293,7 @@ TEST_F(WinInetTest, BodyCutShortGivesItsBytesThenFails) {
 TEST_F(WinInetTest, StallEndsWithinTheReceiveTimeout) {
   ScopedSetting timeout(L"WinInet.ReceiveTimeoutMs", L"300");
   {
-    LoopbackServer::Reply reply = LoopbackServer::Reply::Page(200, std::string(100, 's'));
-    reply.fault = LoopbackServer::Fault::Stall;
-    reply.faultAfter = 10;
+    LoopbackServer::Reply reply = LoopbackServer::Reply::Stalled(std::string(100, 's'), 10);
     server_.Serve("/stall", reply);
     Inet r = Open(L"GET", L"/stall");
     ASSERT_TRUE(HttpSendRequestW(r.get(), nullptr, 0, nullptr, 0));
@@ -327,9 +323,7 @@ TEST_F(WinInetTest, StallEndsWithinTheReceiveTimeout) {
 TEST_F(WinInetTest, WholeExchangeEndsWithinTheTotalTimeout) {
   ScopedSetting receive(L"WinInet.ReceiveTimeoutMs", L"20000");
   ScopedSetting total(L"WinInet.TotalTimeoutMs", L"400");
-  LoopbackServer::Reply reply = LoopbackServer::Reply::Page(200, std::string(100, 's'));
-  reply.fault = LoopbackServer::Fault::Stall;
-  reply.faultAfter = 10;
+  LoopbackServer::Reply reply = LoopbackServer::Reply::Stalled(std::string(100, 's'), 10);
   server_.Serve("/drip", reply);
   Inet r = Open(L"GET", L"/drip");
   const auto start = Clock::now();
