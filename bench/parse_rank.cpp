@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,8 @@ constexpr int kItems = 100000;
 constexpr int kGroups = 4;
 
 // The lengths of each item's eight texts: six of them longer than a
-// std::string holds in place, so 600,000 heap blocks per answer.
+// std::string holds in place (600,000 heap blocks per answer were the
+// records kept copies).
 constexpr size_t kLengths[8] = {12, 24, 40, 8, 60, 80, 16, 32};
 
 const std::string& Answer() {
@@ -107,11 +109,13 @@ void BM_ParseRank(benchmark::State& state) {
 BENCHMARK(BM_ParseRank)->UseManualTime()->Unit(benchmark::kMillisecond)->Apply(Iterations);
 
 // The records of the answer built from bytes already in memory and freed,
-// without reading the stream: what the records' own heap blocks cost (one
-// per text longer than 15 bytes, the lists growing as they fill). The
-// parse cannot be faster than this; "x_copy" is its fastest run over the
-// fastest copy, as for the parse.
-[[gnu::noinline]] size_t BuildAndFree(const char* text) {
+// without reading the stream: what the records themselves cost (the bytes
+// shared once, views into them, the lists growing as they fill). The parse
+// cannot be faster than this; "x_copy" is its fastest run over the fastest
+// copy, as for the parse.
+[[gnu::noinline]] size_t BuildAndFree(const std::string& answer) {
+  const VxNetResponse::SharedAnswer shared = std::make_shared<const std::string>(answer);
+  const char* text = shared->data();
   std::vector<RankSoftGroup> groups;
   for (int g = 0; g < kGroups; ++g) {
     RankSoftGroup group;
@@ -119,10 +123,10 @@ BENCHMARK(BM_ParseRank)->UseManualTime()->Unit(benchmark::kMillisecond)->Apply(I
     for (int i = 0; i < kItems / kGroups; ++i) {
       RankSoftItem& item = group.items.emplace_back();
       item.id = g * kItems + i;
-      std::string* texts[8] = {&item.text1, &item.text2, &item.text3, &item.text4,
-                               &item.text5, &item.text6, &item.text7, &item.text8};
-      // Exact-size blocks, as the reader makes them (assign would round up).
-      for (size_t k = 0; k < 8; ++k) *texts[k] = std::string(text, kLengths[k]);
+      std::string_view* texts[8] = {&item.text1, &item.text2, &item.text3, &item.text4,
+                                    &item.text5, &item.text6, &item.text7, &item.text8};
+      for (size_t k = 0; k < 8; ++k) *texts[k] = std::string_view(text, kLengths[k]);
+      item.answer = shared;
     }
     groups.push_back(std::move(group));
   }
@@ -134,7 +138,6 @@ BENCHMARK(BM_ParseRank)->UseManualTime()->Unit(benchmark::kMillisecond)->Apply(I
 
 void BM_RecordsOnly(benchmark::State& state) {
   const std::string& a = Answer();
-  const std::string text(128, 'x');
   std::vector<char> dst(a.size());
   double buildMin = 1e9;
   double copyMin = 1e9;
@@ -143,7 +146,7 @@ void BM_RecordsOnly(benchmark::State& state) {
     const auto t0 = std::chrono::steady_clock::now();
     CopyOnce(a, dst);
     const auto t1 = std::chrono::steady_clock::now();
-    items = BuildAndFree(text.data());
+    items = BuildAndFree(a);
     const auto t2 = std::chrono::steady_clock::now();
     buildMin = std::min(buildMin, std::chrono::duration<double>(t2 - t1).count());
     copyMin = std::min(copyMin, std::chrono::duration<double>(t1 - t0).count());

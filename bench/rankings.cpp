@@ -2,7 +2,9 @@
 // window, against a loopback service, next to a bare libcurl GET of the same
 // URL followed by the same parse. "x_bare" is module time over bare time:
 // the fastest repetition of each over the other (a busy machine only adds
-// time), and the medians beside it. Run with --benchmark_repetitions=N
+// time), and the medians beside it; "x_floor" is module time over a thread
+// per request that only fetches and parses, the floor the design sets. Run
+// with --benchmark_repetitions=N
 // (default here 5).
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -172,6 +174,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const double t = r.GetAdjustedRealTime();
       std::map<std::string, Times>* side = name == "BM_ModuleRequest"      ? &module_
                                            : name == "BM_BareCurlAndParse" ? &bare_
+                                           : name == "BM_W3CHttpAndParseOnNewThread" ? &floor_
                                                                            : nullptr;
       if (side == nullptr) continue;
       Times& times = (*side)[arg];
@@ -185,11 +188,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void Finalize() override {
     ConsoleReporter::Finalize();
     for (const auto& [arg, t] : module_) {
-      auto it = bare_.find(arg);
-      if (it == bare_.end() || it->second.fastest <= 0) continue;
-      std::printf("x_bare items=%s: %.2f (fastest), %.2f (medians)\n", arg.c_str(),
-                  t.fastest / it->second.fastest,
-                  it->second.median > 0 ? t.median / it->second.median : 0.0);
+      Print("x_bare", arg, t, bare_);
+      Print("x_floor", arg, t, floor_);
     }
   }
 
@@ -198,7 +198,18 @@ class RatioReporter : public benchmark::ConsoleReporter {
     double fastest = 0;
     double median = 0;
   };
-  std::map<std::string, Times> module_, bare_;
+  static void Print(const char* label, const std::string& arg, const Times& t,
+                    const std::map<std::string, Times>& against) {
+    auto it = against.find(arg);
+    if (it == against.end() || it->second.fastest <= 0) return;
+    std::printf("%s items=%s: %.2f (fastest), %.2f (medians)\n", label, arg.c_str(),
+                t.fastest / it->second.fastest,
+                it->second.median > 0 ? t.median / it->second.median : 0.0);
+  }
+
+  // module_ over bare_ is "x_bare"; over floor_ (a thread per request doing
+  // only the fetch and the parse) "x_floor", the module's own share.
+  std::map<std::string, Times> module_, bare_, floor_;
 };
 
 }  // namespace

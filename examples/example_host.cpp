@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "catalogue/HotRecommendedMsg.h"
@@ -91,11 +92,14 @@ class MainWindow {
   static void PrintItems(const char* title, const std::vector<RankSoftItem>& items) {
     std::printf("  %s: %zu\n", title, items.size());
     for (const RankSoftItem& i : items) {
-      std::printf("    #%d %s %s (%s)\n", i.id, i.text1.c_str(), i.text3.c_str(), i.text7.c_str());
+      std::printf("    #%d %.*s %.*s (%.*s)\n", i.id, Width(i.text1), i.text1.data(), Width(i.text3),
+                  i.text3.data(), Width(i.text7), i.text7.data());
     }
   }
 
   static std::string Narrow(const std::wstring& w) { return CCodeOperation::UnicodeToUTF_8(w); }
+  // A record text's length for "%.*s".
+  static int Width(std::string_view text) { return static_cast<int>(text.size()); }
 
   // Prints a record; true when it is a request's final answer.
   static bool Print(UINT msg, const IMessage& m) {
@@ -146,7 +150,8 @@ class MainWindow {
       std::printf("editor picks for %s (task %d): %zu\n",
                   CCodeOperation::UnicodeToUTF_8(e->deviceId).c_str(), e->taskId, e->items.size());
       for (const EditerRecommendItem& i : e->items) {
-        std::printf("    #%d %s %s\n", i.id, i.text1.c_str(), i.text9.c_str());
+        std::printf("    #%d %.*s %.*s\n", i.id, Width(i.text1), i.text1.data(), Width(i.text9),
+                    i.text9.data());
       }
       final = true;
     }

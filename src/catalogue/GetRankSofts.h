@@ -11,7 +11,8 @@
 
 // The parsers, also for later requests that answer with the same records.
 // Each returns false and leaves `out` empty when the status is not positive
-// or the outer structure is missing.
+// or the outer structure is missing. The records view the answer's bytes,
+// shared once per answer (CNetStreamExport::Share).
 bool ParseRankSoftGroups(VxNetResponse::CNetStreamExport& stream, std::vector<RankSoftGroup>& out);
 bool ParseEditerRecommendItems(VxNetResponse::CNetStreamExport& stream,
                                std::vector<EditerRecommendItem>& out);

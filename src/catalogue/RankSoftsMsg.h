@@ -1,15 +1,24 @@
-// Messages and records of the rankings and the editor picks. Strings of the
-// records hold the bytes of the answer as received; the host interprets them.
+// Messages and records of the rankings and the editor picks. The texts of
+// the records are the bytes of the answer as received; the host interprets
+// them.
+//
+// A record's texts are views into its answer's bytes, which the record keeps
+// alive through `answer`: copying a record (as the window's copy of an
+// answer does) shares those bytes rather than copying each text. A text
+// outlives its record only as a string copied from it.
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/BaseMessage.h"
+#include "web/SharedAnswer.h"
 
 struct RankSoftItem {
   int id = 0;
-  std::string text1, text2, text3, text4, text5, text6, text7, text8;
+  std::string_view text1, text2, text3, text4, text5, text6, text7, text8;
+  VxNetResponse::SharedAnswer answer;  // the bytes the texts view
 };
 
 struct RankSoftGroup {
@@ -19,7 +28,8 @@ struct RankSoftGroup {
 
 struct EditerRecommendItem {
   int id = 0;
-  std::string text1, text2, text3, text4, text5, text6, text7, text8, text9;
+  std::string_view text1, text2, text3, text4, text5, text6, text7, text8, text9;
+  VxNetResponse::SharedAnswer answer;  // the bytes the texts view
 };
 
 // GetData road; the launcher writes the worker's task id into taskId.

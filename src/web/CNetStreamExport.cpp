@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <string>
 
 namespace VxNetResponse {
 
 bool CNetStreamExport::Load(const char* data, size_t size) {
   data_ = reinterpret_cast<const unsigned char*>(data);
+  shared_.reset();
   // A size past INT32_MAX fails the length check below; clamping it first
   // keeps every bound of the reads in range until then.
   size_ = data_ == nullptr ? 0 : static_cast<int64_t>(std::min<size_t>(size, INT32_MAX + 4ULL));
@@ -26,6 +29,16 @@ bool CNetStreamExport::Load(const char* data, size_t size) {
   message_ = ReadPrefixedString();
   if (Remaining() >= 4) position_ += 4;
   return true;
+}
+
+const SharedAnswer& CNetStreamExport::Share() {
+  if (shared_ == nullptr) {
+    shared_ = std::make_shared<const std::string>(
+        data_ == nullptr ? std::string()
+                         : std::string(reinterpret_cast<const char*>(data_), static_cast<size_t>(size_)));
+    data_ = reinterpret_cast<const unsigned char*>(shared_->data());
+  }
+  return shared_;
 }
 
 bool CNetStreamExport::BeginStruct() {

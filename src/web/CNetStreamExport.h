@@ -27,16 +27,19 @@
 //   byte about once, so it never meets them, even when its records are
 //   shorter than the parser (the extra reads take a few following fields).
 //
-// The reader does not own the bytes: they must outlive it. One thread uses a
+// The reader does not own the bytes: they must outlive it, and so must the
+// views it hands out, unless Share() gave them an owner. One thread uses a
 // reader at a time.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "web/SharedAnswer.h"
 #include "win32/WinTypes.h"
 
 namespace VxNetResponse {
@@ -70,6 +73,16 @@ class CNetStreamExport {
   // A string item: exactly ReadString(ReadInt()), so a length that does not
   // fit still consumes its 4 bytes.
   std::string ReadPrefixedString();
+  // The same bytes, moves and bounds as ReadString and ReadPrefixedString,
+  // viewed in place instead of copied.
+  std::string_view ReadView(int32_t n);
+  std::string_view ReadPrefixedView();
+
+  // The loaded bytes under shared ownership, for records that keep views:
+  // the first call after Load copies them into a shared block and the reader
+  // reads on from there (same positions), so every view taken afterwards
+  // lives as long as the returned owner.
+  const SharedAnswer& Share();
 
   // Opens a structure. False when fewer than 4 bytes remain (no move) or when
   // its length is 4 or less (the length field is consumed, nothing is open).
@@ -133,6 +146,7 @@ class CNetStreamExport {
   std::string message_;
   std::vector<StructFrame> frames_;
   const unsigned char* data_ = nullptr;
+  SharedAnswer shared_;  // set by Share(); data_ then points into it
   int64_t position_ = 0;
   int64_t size_ = 0;
   // Where reads stop: size_, or -1 once a bound was met.
@@ -163,15 +177,21 @@ inline BYTE CNetStreamExport::ReadByte() {
   return *Take(1);
 }
 
-inline std::string CNetStreamExport::ReadString(int32_t n) {
-  if (n <= 0 || !Fits(n)) return std::string();
+// A view counts towards the copy bound as a copy would, so a parser reads
+// the same texts whichever form it takes.
+inline std::string_view CNetStreamExport::ReadView(int32_t n) {
+  if (n <= 0 || !Fits(n)) return std::string_view();
   if (n > copyLimit_ - bytesCopied_) {
     Exhaust();
-    return std::string();
+    return std::string_view();
   }
   bytesCopied_ += n;
-  return std::string(reinterpret_cast<const char*>(Take(n)), static_cast<size_t>(n));
+  return std::string_view(reinterpret_cast<const char*>(Take(n)), static_cast<size_t>(n));
 }
+
+inline std::string_view CNetStreamExport::ReadPrefixedView() { return ReadView(ReadInt()); }
+
+inline std::string CNetStreamExport::ReadString(int32_t n) { return std::string(ReadView(n)); }
 
 inline std::string CNetStreamExport::ReadPrefixedString() { return ReadString(ReadInt()); }
 

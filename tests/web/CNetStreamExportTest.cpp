@@ -329,6 +329,39 @@ TEST(NetStreamReader, RankingItemsShorterThanTheParserKeepEveryRecord) {
   }
 }
 
+TEST(NetStreamReader, RecordTextsOutliveTheAnswerAndTheReader) {
+  // The records view a shared copy of the answer: they stay readable after
+  // the bytes they were read from and the reader are gone, and so does a
+  // copy made after the original records were dropped (ASan sees a dangling
+  // view).
+  std::vector<RankSoftItem> copies;
+  {
+    std::vector<RankSoftGroup> groups;
+    {
+      NetStreamWriter w;
+      w.Int(1).BeginStruct().BeginList(1).BeginStruct().String("softs").BeginList(2);
+      for (int i = 0; i < 2; ++i) {
+        w.BeginStruct().Int(i);
+        for (int t = 1; t <= 8; ++t) w.String(std::string(40, static_cast<char>('a' + t + i)));
+        w.EndStruct();
+      }
+      w.EndStruct().EndStruct();
+      std::string a = w.bytes();
+      CNetStreamExport r;
+      ASSERT_TRUE(r.Load(a.data(), a.size()));
+      ASSERT_TRUE(ParseRankSoftGroups(r, groups));
+      EXPECT_EQ(r.Share(), groups[0].items[0].answer);  // one share per answer
+      a.assign(a.size(), '\0');
+    }
+    copies = groups[0].items;
+  }
+  ASSERT_EQ(copies.size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(copies[static_cast<size_t>(i)].text1, std::string(40, static_cast<char>('b' + i)));
+    EXPECT_EQ(copies[static_cast<size_t>(i)].text8, std::string(40, static_cast<char>('i' + i)));
+  }
+}
+
 // Hostile shapes that re-read the same bytes many times over. Each is built
 // at a growing number of units; the work the reads do (structures begun,
 // bytes copied, items handed to the parser) must grow linearly with the
