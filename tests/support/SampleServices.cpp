@@ -38,6 +38,14 @@ const Service kServices[] = {
     {"daily-store", "/controller.ashx", "act=getdailyandguessinfo"},
     {"need-install", "/app/service/do", ""},
     {"need-install-store", "/controller.ashx", "act=checkpcsuitepop"},
+    {"module-menu", "/controller.ashx", "act=getnewclientmenu"},
+    {"top-menu", "/controller.ashx", "act=getnewtopmenu"},
+    {"skins", "/protocol/GetPCSuiteSkin", ""},
+    {"clean-up", "/protocol/GetRecommendSoftsForClearUp", ""},
+    {"distributor-mac", "/protocol/GetDistributorMac", ""},
+    {"toolbox-version", "/tools/version", ""},
+    {"toolbox-list", "/tools/data", ""},
+    {"toolbox-icon", "/tools/icon.png", ""},
 };
 
 const char* const kAppNames[] = {"Pocket Atlas", "Tide Tables", "Quiet Notes"};
@@ -160,7 +168,41 @@ std::string DevicePicture(const LoopbackServer& server) {
          "<ScreenStartX>31</ScreenStartX><ScreenStartY>97</ScreenStartY></r>";
 }
 
+std::string Skins() {
+  NetStreamWriter w;
+  w.Int(1).BeginStruct().BeginList(static_cast<int32_t>(kSampleSkins));
+  for (size_t n = 1; n <= kSampleSkins; ++n) {
+    w.BeginStruct();
+    for (int f = 1; f <= 7; ++f) w.String("skin " + std::to_string(n) + " field " + std::to_string(f));
+    w.EndStruct();
+  }
+  w.EndStruct();
+  return w.bytes();
+}
+
+// One tool for each platform key; the icons are the serving server's.
+std::string ToolboxList(const LoopbackServer& server) {
+  std::string items;
+  const char* platforms[] = {"all", "iphone", "android"};
+  for (int i = 0; i < 3; ++i) {
+    if (i != 0) items += ",";
+    items += R"({"value":"tool-)" + std::to_string(i) + R"(","name":")" + kAppNames[i] +
+             R"(","platform":")" + platforms[i] + R"(","icon":")" + server.url("/tools/icon.png") +
+             R"(","url":"http://tools.invalid/)" + std::to_string(i) +
+             R"(.zip","filesize":"1.2 MB","desc":"A sample tool","fileversion":"1.0"})";
+  }
+  return R"({"version":"13","Code":0,"Item":[)" + items + "]}";
+}
+
 }  // namespace
+
+std::map<std::string, Misbehaviour> SampleServices::OneInFive() {
+  const Misbehaviour faults[] = {Misbehaviour::CloseMidBody, Misbehaviour::Stall,
+                                 Misbehaviour::Garbage, Misbehaviour::ServerError};
+  std::map<std::string, Misbehaviour> out;
+  for (size_t i = 4; i < Names().size(); i += 5) out[Names()[i]] = faults[(i / 5) % 4];
+  return out;
+}
 
 const std::vector<std::string>& SampleServices::Names() {
   static const std::vector<std::string> names = [] {
@@ -190,7 +232,17 @@ std::string SampleServices::Answer(const std::string& name, const LoopbackServer
   if (name == "recommend-softs-store") return RecommendSoftsStore();
   if (name == "need-install" || name == "need-install-store")
     return "http://page.invalid/?tab3=true&actname=new&title2=Sample";
-  if (name == "daily" || name == "daily-store") return DailyLists();
+  if (name == "daily" || name == "daily-store" || name == "clean-up") return DailyLists();
+  if (name == "module-menu" || name == "top-menu") return kSampleMenu;
+  if (name == "skins") return Skins();
+  if (name == "distributor-mac") {
+    NetStreamWriter w;
+    w.Int(1).BeginStruct().Int(1).EndStruct();
+    return w.bytes();
+  }
+  if (name == "toolbox-version") return R"({"Code":0,"version":13})";
+  if (name == "toolbox-list") return ToolboxList(server);
+  if (name == "toolbox-icon") return "\x89PNG\r\n\x1a\n sample icon";
   if (name == "app-grade") return R"({"code":0,"msg":"thank you"})";
   if (name == "device-picture-ios" || name == "device-picture-android")
     return DevicePicture(server);

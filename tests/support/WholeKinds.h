@@ -10,7 +10,9 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "catalogue/AppGradeMsg.h"
@@ -22,10 +24,15 @@
 #include "catalogue/WebAppSearchMsg.h"
 #include "common/CCodeOperation.h"
 #include "content/DevicePhoneImageMsg.h"
+#include "content/DistributorMacMsg.h"
+#include "content/ModuleMenuMsg.h"
+#include "content/PCSuiteSkinMsg.h"
+#include "content/PcSuiteDataMsg.h"
 #include "device/DeviceManager.h"
 #include "framework/CConfig.h"
 #include "install/LocalAppUpdateMsg.h"
 #include "support/RecordingWindow.h"
+#include "support/SampleServices.h"
 
 namespace ostrel_test {
 
@@ -47,27 +54,50 @@ inline const std::vector<SampleDevice>& SampleDevices() {
   return devices;
 }
 
+inline void ConnectSampleDevice(const SampleDevice& d, const std::wstring& id) {
+  VxK2Corvane::SimulatedDeviceProperties p;
+  p.deviceId = id;
+  p.deviceType = d.ios ? 1 : 0;
+  p.firmwareVersion = d.fw;
+  p.isPad = d.pad;
+  p.imei = L"356938035643809";
+  p.productType = d.pad ? L"iPad4,1" : L"iPhone6,1";
+  p.deviceColor = L"white";
+  p.enclosureColor = L"#gold";
+  p.modelName = L"MI 4LTE";
+  p.jailBreakedState = d.jailbroken ? 1 : 0;
+  VxK2Corvane::DeviceManager::GetInstance()->RegisterSimulatedDevice(p);
+}
+
 inline void ConnectSampleDevices() {
-  for (const SampleDevice& d : SampleDevices()) {
-    VxK2Corvane::SimulatedDeviceProperties p;
-    p.deviceId = d.id;
-    p.deviceType = d.ios ? 1 : 0;
-    p.firmwareVersion = d.fw;
-    p.isPad = d.pad;
-    p.imei = L"356938035643809";
-    p.productType = d.pad ? L"iPad4,1" : L"iPhone6,1";
-    p.deviceColor = L"white";
-    p.enclosureColor = L"#gold";
-    p.modelName = L"MI 4LTE";
-    p.jailBreakedState = d.jailbroken ? 1 : 0;
-    VxK2Corvane::DeviceManager::GetInstance()->RegisterSimulatedDevice(p);
-  }
+  for (const SampleDevice& d : SampleDevices()) ConnectSampleDevice(d, d.id);
+}
+
+// A kind that runs one worker per device (a second request while it runs is
+// dropped) gets a device of its own per request: "<sample id>#<serial>",
+// like the sample device. Its serial is the key its answer carries.
+inline std::wstring OwnDevice(const SampleDevice& d, int serial) {
+  const std::wstring id = d.id + L"#" + std::to_wstring(serial);
+  ConnectSampleDevice(d, id);
+  return id;
+}
+
+inline int SerialOfDevice(const std::wstring& id) {
+  const size_t at = id.rfind(L'#');
+  return at == std::wstring::npos ? 0 : std::stoi(id.substr(at + 1));
 }
 
 // One request's final answer as found in the window.
 struct Finished {
   int key = 0;
   bool failed = false;  // the kind's failure answer
+};
+
+// How a kind's answers are matched with its requests.
+enum class Match {
+  Key,    // each answer carries the request's key
+  Count,  // answers carry no key: the numbers of normal and failure answers are checked
+  None,   // the kind never answers the window (it only stores what it fetched)
 };
 
 struct KindRow {
@@ -82,12 +112,22 @@ struct KindRow {
   std::vector<Finished> (*finished)(const std::vector<WindowRecord>& records);
   // The kind's failure answer is no answer at all.
   bool silentOnFailure = false;
+  Match match = Match::Key;
+  // A second service the request needs (a file it downloads after the
+  // answer), whose misbehaving also gives the failure answer; null: none.
+  const char* second = nullptr;
+  // The kind takes any whole body, whatever its status: a 500 page or
+  // garbage gives an answer of that body (told apart as a failure by
+  // finished), and only a body cut short or stalled gives silence.
+  bool takesAnyBody = false;
 };
 
-// Whether a request should find an answer: not when its kind answers a
-// failure with silence.
-inline bool Answered(const KindRow& row, bool expectFailure) {
-  return !(expectFailure && row.silentOnFailure);
+// Whether a request should find an answer, given its service's fault: not
+// when its kind never answers or answers that failure with silence.
+inline bool Answered(const KindRow& row, Misbehaviour fault) {
+  if (row.match == Match::None) return false;
+  if (fault == Misbehaviour::None || !row.silentOnFailure) return true;
+  return row.takesAnyBody && (fault == Misbehaviour::Garbage || fault == Misbehaviour::ServerError);
 }
 
 namespace kinds {
@@ -220,6 +260,66 @@ inline int NeedInstallApp(const SampleDevice& d, int, const std::string&) {
   return r.answerTaskId;
 }
 
+// The menus go to family B for "zh", A otherwise.
+inline int ModuleMenu(const SampleDevice& d, int, const std::string&) {
+  RequestMoudleMenuDataMsg r;
+  r.version = L"1.2";
+  r.language = d.ios ? L"zh" : L"en";
+  r.GetData();
+  return r.answerTaskId;
+}
+
+inline int TopMenu(const SampleDevice&, int, const std::string&) {
+  RequestMoudleTopMenuDataMsg r;
+  r.version = L"7";
+  r.GetData();
+  return r.answerTaskId;
+}
+
+inline int Skins(const SampleDevice&, int serial, const std::string&) {
+  RequestGetPCSuiteSkin r;
+  r.version = "5.0";
+  r.pageIndex = std::to_string(serial % 3 + 1);
+  r.pageSize = "20";
+  r.GetData();
+  return serial;
+}
+
+inline int CleanUp(const SampleDevice& d, int serial, const std::string&) {
+  RequestOneKeyCleanRecommendMsg r;
+  r.deviceId = OwnDevice(d, serial);
+  r.Send();
+  return serial;
+}
+
+inline int DistributorMac(const SampleDevice&, int serial, const std::string&) {
+  RequestDistributorMacMsg r;
+  r.Send();
+  return serial;
+}
+
+// The host names both addresses of the toolbox list.
+inline int ToolboxList(const SampleDevice&, int serial, const std::string& base) {
+  RequestPcSuiteDataMsg r;
+  r.dataUrl = CCodeOperation::UTF_8ToUnicode(base + "/tools/data");
+  r.versionUrl = CCodeOperation::UTF_8ToUnicode(base + "/tools/version");
+  r.Send();
+  return serial;
+}
+
+// A skin answer is one message per skin and an end, none carrying a key: an
+// end after kSampleSkins skins ends a normal answer, an end alone a failure.
+inline std::vector<Finished> SkinAnswers(const std::vector<WindowRecord>& records) {
+  size_t skins = 0, ends = 0;
+  for (const WindowRecord& r : records)
+    if (auto* m = dynamic_cast<const ResponseGetPCSuiteSkin*>(r.message.get()))
+      ++(m->isEnd ? ends : skins);
+  const size_t normal = std::min(ends, skins / kSampleSkins);
+  std::vector<Finished> out(ends);
+  for (size_t i = normal; i < ends; ++i) out[i].failed = true;
+  return out;
+}
+
 inline std::vector<Finished> UpdateAnswers(const std::vector<WindowRecord>& records) {
   // A check answers in several groups and one end: it failed when no
   // message of its key carried an update.
@@ -281,7 +381,8 @@ inline const std::vector<KindRow>& Kinds() {
          return kinds::Answers<ResponseDevicePhoneImageMsg>(
              r, [](const auto& m) { return m.imageTaskId; },
              [](const auto& m) { return !m.success; });
-       }},
+       },
+       false, Match::Key, "device-picture-file"},
       {"recommended applications", kinds::RecommendSofts,
        [](const SampleDevice& d) {
          return d.ios && !d.jailbroken ? "recommend-softs-store" : "recommend-softs";
@@ -310,11 +411,159 @@ inline const std::vector<KindRow>& Kinds() {
        },
        [](const std::vector<WindowRecord>& r) {
          return kinds::Answers<ResponeNeedInstallAppMsg>(
-             r, [](const auto& m) { return m.workerTaskId; }, [](const auto&) { return false; });
+             r, [](const auto& m) { return m.workerTaskId; },
+             [](const auto& m) { return m.url.find(L"page.invalid") == std::wstring::npos; });
        },
-       true},
+       true, Match::Key, nullptr, true},
+      {"module menu", kinds::ModuleMenu,
+       [](const SampleDevice&) { return "module-menu"; },
+       [](const std::vector<WindowRecord>& r) {
+         // The body comes as it is, whatever the service sent.
+         return kinds::Answers<ResponseMoudleMenuDataMsg>(
+             r, [](const auto& m) { return m.menuTaskId; },
+             [](const auto& m) { return m.menuText != kSampleMenuText; });
+       }},
+      {"top menu", kinds::TopMenu, [](const SampleDevice&) { return "top-menu"; },
+       [](const std::vector<WindowRecord>& r) {
+         return kinds::Answers<ResponseMoudleTopMenuDataMsg>(
+             r, [](const auto& m) { return m.menuTaskId; },
+             [](const auto& m) { return m.menuText != kSampleMenuText; });
+       }},
+      {"client skins", kinds::Skins, [](const SampleDevice&) { return "skins"; },
+       kinds::SkinAnswers, false, Match::Count},
+      {"clean-up list", kinds::CleanUp, [](const SampleDevice&) { return "clean-up"; },
+       [](const std::vector<WindowRecord>& r) {
+         return kinds::Answers<ResponseOneKeyCleanRecommendMsg>(
+             r, [](const auto& m) { return SerialOfDevice(m.deviceId); },
+             [](const auto& m) { return m.first.empty() && m.second.empty(); });
+       }},
+      // Stores its marking; it never answers.
+      {"distributor marking", kinds::DistributorMac,
+       [](const SampleDevice&) { return "distributor-mac"; },
+       [](const std::vector<WindowRecord>&) { return std::vector<Finished>{}; }, false,
+       Match::None},
+      // Its icons' misbehaving leaves the list whole.
+      {"toolbox list", kinds::ToolboxList, [](const SampleDevice&) { return "toolbox-list"; },
+       [](const std::vector<WindowRecord>& r) {
+         return kinds::Answers<ResponsePcSuiteDataMsg>(
+             r, [](const auto&) { return 0; },
+             [](const auto& m) {
+               for (const auto& [platform, tools] : m.tools)
+                 if (!tools.empty()) return false;
+               return true;
+             });
+       },
+       false, Match::Count},
   };
   return rows;
+}
+
+// One request of a whole-module run.
+struct SentRequest {
+  size_t kind = 0;
+  int key = 0;
+  Misbehaviour fault = Misbehaviour::None;  // of its service, or of its second
+  bool expectFailure() const { return fault != Misbehaviour::None; }
+};
+
+// Sends total requests from threads host threads, the kinds and devices in
+// turn (request i: kind i % kinds, device (i / kinds) % devices).
+inline std::vector<SentRequest> SendRequests(
+    int total, int threads, const std::map<std::string, Misbehaviour>& misbehaving,
+    const std::string& base) {
+  const auto faultOf = [&](const char* service) {
+    auto it = service == nullptr ? misbehaving.end() : misbehaving.find(service);
+    return it == misbehaving.end() ? Misbehaviour::None : it->second;
+  };
+  std::vector<SentRequest> sent(static_cast<size_t>(total));
+  std::vector<std::thread> senders;
+  for (int t = 0; t < threads; ++t) {
+    senders.emplace_back([&, t] {
+      for (int i = t; i < total; i += threads) {
+        const size_t kind = static_cast<size_t>(i) % Kinds().size();
+        const SampleDevice& device =
+            SampleDevices()[(static_cast<size_t>(i) / Kinds().size()) % SampleDevices().size()];
+        const KindRow& row = Kinds()[kind];
+        const int key = row.send(device, i, base);
+        Misbehaviour fault = faultOf(row.service(device));
+        if (fault == Misbehaviour::None) fault = faultOf(row.second);
+        sent[static_cast<size_t>(i)] = {kind, key, fault};
+      }
+    });
+  }
+  for (auto& th : senders) th.join();
+  return sent;
+}
+
+// The final answers due: one per request, but none for a kind that never
+// answers or answers its failure with silence.
+inline size_t AnswersDue(const std::vector<SentRequest>& sent) {
+  size_t due = 0;
+  for (const SentRequest& s : sent) due += Answered(Kinds()[s.kind], s.fault) ? 1 : 0;
+  return due;
+}
+
+inline size_t FinishedCount(const std::vector<WindowRecord>& records) {
+  size_t n = 0;
+  for (const KindRow& row : Kinds()) n += row.finished(records).size();
+  return n;
+}
+
+// What went wrong, one line per kind at fault; empty when every request has
+// exactly one final answer of the expected sort (matched by key, or counted
+// for kinds whose answers carry none) and no answer belongs to no request.
+inline std::vector<std::string> VerifyAnswers(const std::vector<SentRequest>& sent,
+                                              const std::vector<WindowRecord>& records) {
+  std::vector<std::string> faults;
+  for (size_t k = 0; k < Kinds().size(); ++k) {
+    const KindRow& row = Kinds()[k];
+    const std::vector<Finished> finished = row.finished(records);
+    size_t lost = 0, doubled = 0, wrong = 0, failedGood = 0, noKey = 0, ofKind = 0;
+    size_t extra = 0;
+    if (row.match == Match::Count || row.match == Match::None) {
+      size_t dueGood = 0, dueFailed = 0, good = 0, failed = 0;
+      for (const SentRequest& s : sent) {
+        if (s.kind != k) continue;
+        ++ofKind;
+        if (!Answered(row, s.fault)) continue;
+        ++(s.expectFailure() ? dueFailed : dueGood);
+      }
+      for (const Finished& f : finished) ++(f.failed ? failed : good);
+      lost = dueGood + dueFailed > good + failed ? dueGood + dueFailed - good - failed : 0;
+      extra = good + failed > dueGood + dueFailed ? good + failed - dueGood - dueFailed : 0;
+      failedGood = failed > dueFailed ? failed - dueFailed : 0;
+      wrong = good > dueGood ? good - dueGood : 0;
+    } else {
+      std::map<int, std::vector<bool>> answers;  // key -> failure flags of its answers
+      for (const Finished& f : finished) answers[f.key].push_back(f.failed);
+      for (const SentRequest& s : sent) {
+        if (s.kind != k) continue;
+        ++ofKind;
+        noKey += s.key == 0 ? 1 : 0;
+        auto it = answers.find(s.key);
+        if (!Answered(row, s.fault)) {
+          if (it != answers.end()) ++doubled;
+          continue;
+        }
+        if (it == answers.end()) {
+          ++lost;
+          continue;
+        }
+        if (it->second.size() != 1) ++doubled;
+        if (it->second[0] != s.expectFailure()) ++(s.expectFailure() ? wrong : failedGood);
+        answers.erase(it);
+      }
+      for (const auto& [key, flags] : answers) extra += flags.size();
+    }
+    if (ofKind == 0 || lost || doubled || wrong || failedGood || noKey || extra)
+      faults.push_back(std::string(row.name) + ": " + std::to_string(ofKind) + " sent, " +
+                       std::to_string(lost) + " lost, " + std::to_string(doubled) +
+                       " duplicated, " + std::to_string(wrong) +
+                       " normal where a failure was due, " + std::to_string(failedGood) +
+                       " failed on a good service, " + std::to_string(noKey) + " without a key, " +
+                       std::to_string(extra) + " of no request");
+  }
+  return faults;
 }
 
 }  // namespace ostrel_test
