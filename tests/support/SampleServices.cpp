@@ -1,8 +1,11 @@
 #include "support/SampleServices.h"
 
 #include <cstdint>
+#include <cstdlib>
 
 #include "support/NetStreamWriter.h"
+#include "support/PlainBase64.h"
+#include "support/ZipBuilder.h"
 
 namespace ostrel_test {
 
@@ -46,6 +49,20 @@ const Service kServices[] = {
     {"toolbox-version", "/tools/version", ""},
     {"toolbox-list", "/tools/data", ""},
     {"toolbox-icon", "/tools/icon.png", ""},
+    {"support-links", "/protocol/GetPhoneSupportLinkUrl", ""},
+    {"support-picture", "/support/picture.png", ""},
+    {"web-image", "/web/image.png", ""},
+    {"pre-install", "/protocol/GetRecommendSoftsPreInstall", ""},
+    {"pre-install-icon", "/icons/pre.png", ""},
+    {"vote-binary", "/protocol/getvoteconfig", ""},
+    {"vote", "/controller.ashx", "act=dovote"},
+    {"vote-config", "/controller.ashx", "act=getvoteconfig"},
+    {"announcements", "/controller.ashx", "act=getannouncement"},
+    {"contact-version", "/controller.ashx", "name=contactrecommended"},
+    {"contact-package", "/pkg/contacts.zip", ""},
+    {"connect-tutorial", "/nav/controller.ashx", "action=GetTutorial"},
+    {"web-page-version", "/nav/controller.ashx", "action=GetPcResource"},
+    {"tutorial", "/nav/controller.ashx", "action=gettutorial"},
 };
 
 const char* const kAppNames[] = {"Pocket Atlas", "Tide Tables", "Quiet Notes"};
@@ -194,6 +211,45 @@ std::string ToolboxList(const LoopbackServer& server) {
   return R"({"version":"13","Code":0,"Item":[)" + items + "]}";
 }
 
+// One group of two links, three texts each.
+std::string SupportLinks() {
+  NetStreamWriter w;
+  w.Int(1).BeginStruct().BeginList(2);
+  for (const char* t : {"guide", "drivers"})
+    w.BeginStruct().String(std::string(t) + " 1").String(std::string(t) + " 2").String(std::string(t) + " 3").EndStruct();
+  w.EndStruct();
+  return w.bytes();
+}
+
+std::string PreInstall(const LoopbackServer& server) {
+  NetStreamWriter w;
+  w.Int(1).BeginStruct().BeginList(2);
+  for (int32_t id = 1; id <= 2; ++id) {
+    w.BeginStruct().Int(id).String(kAppNames[id - 1]).String(server.url("/icons/pre.png"));
+    w.String("three").Int(9).String("four").String("five").String("six");
+    w.String("pre-" + std::to_string(id)).String("eight").EndStruct();
+  }
+  w.EndStruct();
+  return w.bytes();
+}
+
+// One questionnaire, shown.
+std::string VoteBinary() {
+  NetStreamWriter w;
+  w.Int(1).BeginStruct().Byte(1).Byte(0);
+  w.String(
+      "<root><VoteConfig version=\"1.0\"><title value=\"Sample\"/><pos type=\"2\" x=\"10\" "
+      "y=\"-3\"/><modules><module main=\"Apps\" sub=\"s\" param=\"p\"/></modules>"
+      "<PostInfo resourceid=\"r1\" RESOURCETYPE=\"rt\" sid=\"9\"/></VoteConfig></root>");
+  w.EndStruct();
+  return w.bytes();
+}
+
+std::string Announcements() {
+  return R"({"Version":4,"data":[{"ID":7,"Icon":")" + PlainBase64("\x89PNG sample icon") +
+         R"("},{"ID":9,"ButtonImage":")" + PlainBase64("sample button") + R"("}]})";
+}
+
 }  // namespace
 
 std::map<std::string, Misbehaviour> SampleServices::OneInFive() {
@@ -242,6 +298,21 @@ std::string SampleServices::Answer(const std::string& name, const LoopbackServer
   }
   if (name == "toolbox-version") return R"({"Code":0,"version":13})";
   if (name == "toolbox-list") return ToolboxList(server);
+  if (name == "support-links") return SupportLinks();
+  if (name == "support-picture" || name == "web-image") return std::string(300, 'p');
+  if (name == "pre-install") return PreInstall(server);
+  if (name == "pre-install-icon") return "\x89PNG\r\n\x1a\n pre-install icon";
+  if (name == "vote-binary") return VoteBinary();
+  if (name == "vote") return "ok";
+  if (name == "vote-config") return R"(<cfg NoticeEnabled="1"><VoteConfig/></cfg>)";
+  if (name == "announcements") return Announcements();
+  if (name == "contact-version")
+    return R"({"code":0,"Version":1,"Url":")" + server.url("/pkg/contacts.zip") + R"("})";
+  if (name == "contact-package")
+    return ZipBytes({{"ContactRecommended.json", R"(["sample contact"])"}});
+  if (name == "connect-tutorial" || name == "tutorial")
+    return R"({"code":0,"url":"http://tutorial.invalid/page"})";
+  if (name == "web-page-version") return R"({"version":0})";
   if (name == "toolbox-icon") return "\x89PNG\r\n\x1a\n sample icon";
   if (name == "app-grade") return R"({"code":0,"msg":"thank you"})";
   if (name == "device-picture-ios" || name == "device-picture-android")
@@ -304,6 +375,13 @@ LoopbackServer::Reply SampleServices::ReplyFor(const LoopbackServer::Request& re
     hold = hold_;
   }
   LoopbackServer::Reply reply = LoopbackServer::Reply::Page(200, Answer(name, server));
+  if (name == "contact-version") {
+    // The contacts take only the version after the one they hold.
+    const size_t at = request.query.find("version=");
+    const long long held = at == std::string::npos ? 0 : std::atoll(request.query.c_str() + at + 8);
+    reply.body = R"({"code":0,"Version":)" + std::to_string(held + 1) + R"(,"Url":")" +
+                 server.url("/pkg/contacts.zip") + R"("})";
+  }
   switch (fault) {
     case Misbehaviour::None:
       break;

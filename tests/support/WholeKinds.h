@@ -19,15 +19,24 @@
 #include "catalogue/DailyAndGuessInfoMsg.h"
 #include "catalogue/HotRecommendedMsg.h"
 #include "catalogue/NeedInstallAppMsg.h"
+#include "catalogue/PreInstallRecommendSoftMsg.h"
 #include "catalogue/RankSoftsMsg.h"
 #include "catalogue/RecommendSoftsMsg.h"
 #include "catalogue/WebAppSearchMsg.h"
 #include "common/CCodeOperation.h"
+#include "content/BulletinMsg.h"
+#include "content/ContactRecommendedMsg.h"
 #include "content/DevicePhoneImageMsg.h"
 #include "content/DistributorMacMsg.h"
+#include "content/GuideMsg.h"
+#include "content/ItunesMiniVerMsg.h"
 #include "content/ModuleMenuMsg.h"
 #include "content/PCSuiteSkinMsg.h"
 #include "content/PcSuiteDataMsg.h"
+#include "content/PhoneSupportMsg.h"
+#include "content/QuestionMsg.h"
+#include "content/TutorialMsg.h"
+#include "content/WebAdvertisementMsg.h"
 #include "device/DeviceManager.h"
 #include "framework/CConfig.h"
 #include "install/LocalAppUpdateMsg.h"
@@ -120,6 +129,9 @@ struct KindRow {
   // garbage gives an answer of that body (told apart as a failure by
   // finished), and only a body cut short or stalled gives silence.
   bool takesAnyBody = false;
+  // A fault whose answer the kind takes as a normal one (a download keeps
+  // any bytes: garbage is a picture to it); None: none.
+  Misbehaviour passes = Misbehaviour::None;
 };
 
 // Whether a request should find an answer, given its service's fault: not
@@ -320,6 +332,155 @@ inline std::vector<Finished> SkinAnswers(const std::vector<WindowRecord>& record
   return out;
 }
 
+inline int SupportLinks(const SampleDevice& d, int, const std::string&) {
+  RequestPhoneSupportLinkUrlInfoMsg r;
+  r.deviceId = d.id;
+  r.GetData();
+  return r.taskId;
+}
+
+// The caller's text carries the serial back; each picture its own file.
+inline int SupportPicture(const SampleDevice&, int serial, const std::string& base) {
+  RequestLoadPhoneSupportImageMsg r;
+  r.callerText = std::to_wstring(serial);
+  r.url = CCodeOperation::UTF_8ToUnicode(base + "/support/picture.png");
+  r.imagePath = CConfig::GetInstance()->cacheDir.Get() + L"support-" + std::to_wstring(serial) + L".png";
+  r.GetData();
+  return serial;
+}
+
+inline int WebImage(const SampleDevice&, int serial, const std::string& base) {
+  RequestLoadWebImageMsg r;
+  r.url = CCodeOperation::UTF_8ToUnicode(base + "/web/image.png?n=" + std::to_string(serial));
+  r.imagePath = CConfig::GetInstance()->cacheDir.Get() + L"web-" + std::to_wstring(serial) + L".png";
+  r.Send();
+  return serial;
+}
+
+inline int SerialAfter(const std::wstring& text, wchar_t mark) {
+  const size_t at = text.rfind(mark);
+  return at == std::wstring::npos ? 0 : std::stoi(text.substr(at + 1));
+}
+
+inline int PreInstall(const SampleDevice& d, int, const std::string&) {
+  RequestPreInstallRecommendSoftMsg r;
+  r.deviceId = d.id;
+  r.GetData();
+  return r.answerTaskId;
+}
+
+// The answer carries the whole version text; the service gets it cut at
+// its last dot.
+inline int QuestionHover(const SampleDevice&, int serial, const std::string&) {
+  RequestIsShowQuestionHoverMsg r;
+  r.clientVersion = L"5.2." + std::to_wstring(serial);
+  r.Send();
+  return serial;
+}
+
+// With its resource given it posts the vote at once; it never answers.
+inline int QuestionResult(const SampleDevice&, int serial, const std::string&) {
+  RequestQuestionResultMsg r;
+  r.resourceType = L"app";
+  r.resourceId = std::to_wstring(serial);
+  r.surveyId = L"s1";
+  r.liked = serial % 2 == 0;
+  r.content = L"sample vote";
+  r.Send();
+  return serial;
+}
+
+// Each request its own folder; the device id only comes back.
+inline int Bulletin(const SampleDevice& d, int serial, const std::string&) {
+  RequestBulletinInfoMsg r;
+  r.deviceId = d.id + L"#" + std::to_wstring(serial);
+  r.phoneOS = d.ios ? EnumPhoneOS_iOS : EnumPhoneOS_Android;
+  r.heldVersion = 3;
+  r.folder = CConfig::GetInstance()->cacheDir.Get() + L"bulletins-" + std::to_wstring(serial) + L"/";
+  r.listFileName = L"list.json";
+  r.iconFileName = L"icon.png";
+  r.backgroundFileName = L"back.png";
+  r.buttonFileName = L"button.png";
+  r.Send();
+  return serial;
+}
+
+inline int ContactRecommended(const SampleDevice& d, int, const std::string&) {
+  RequestContactRecommendedMsg r;
+  r.deviceId = d.id;
+  r.GetData();
+  return r.taskId;
+}
+
+// An Android maker's guide: iOS guides above firmware 7 ask nothing.
+inline int Guide(const SampleDevice& d, int, const std::string&) {
+  RequestGuidInfo r;
+  r.deviceId = d.id;
+  r.platform = 0;
+  r.manufacturer = L"Xiaomi";
+  r.fwVersion = L"4.4";
+  r.guideFlag = true;
+  r.GetData();
+  return r.taskId;
+}
+
+inline int AllowInstallGuide(const SampleDevice&, int, const std::string&) {
+  ReuqestiOSAllowInstallMsg r;
+  r.fwVersion = L"8.0";
+  r.GetData();
+  return r.taskId;
+}
+
+// The tutorials return their number: the serial.
+inline int ConnectTutorial(const SampleDevice&, int serial, const std::string&) {
+  RequestConnectModelTutorialMsg r;
+  r.brand = L"HTC";
+  r.model = L"One";
+  r.fwVersion = L"4.4";
+  r.number = serial;
+  r.callerText = L"whole";
+  r.Send();
+  return serial;
+}
+
+inline int UsbTutorial(const SampleDevice&, int serial, const std::string&) {
+  RequestUSBTutorialMsg r;
+  r.brand = L"HTC";
+  r.model = L"One";
+  r.fwVersion = L"4.4";
+  r.number = serial;
+  r.callerText = L"whole";
+  r.language = L"en";
+  r.Send();
+  return serial;
+}
+
+inline int DebugTutorial(const SampleDevice&, int serial, const std::string&) {
+  RequestGetDebugURL r;
+  r.debugFlag = serial % 2 == 0;
+  r.Send();
+  return serial;
+}
+
+// Answers only when the desktop's iTunes is older than the minimum; the
+// sample desktop has none, so it asks the service and never answers.
+inline int ItunesMinimum(const SampleDevice& d, int serial, const std::string&) {
+  ResponseDeviceBaseInfoMsg r;
+  r.deviceId = d.id + L"#" + std::to_wstring(serial);
+  r.checkSelector = 1;
+  r.fwVersion = L"8.0";
+  r.Send();
+  return serial;
+}
+
+// One worker at a time (a request while it runs is dropped); it stores the
+// web page package it fetched and never answers.
+inline int WebAdvertisement(const SampleDevice&, int serial, const std::string&) {
+  RequestWebAdvertisementMsg r;
+  r.Send();
+  return serial;
+}
+
 inline std::vector<Finished> UpdateAnswers(const std::vector<WindowRecord>& records) {
   // A check answers in several groups and one end: it failed when no
   // message of its key carried an update.
@@ -454,6 +615,97 @@ inline const std::vector<KindRow>& Kinds() {
              });
        },
        false, Match::Count},
+      {"support links", kinds::SupportLinks, [](const SampleDevice&) { return "support-links"; },
+       [](const std::vector<WindowRecord>& r) {
+         return kinds::Answers<ResponsePhoneSupportLinkUrlInfoMsg>(
+             r, [](const auto& m) { return m.taskId; },
+             [](const auto& m) { return m.links.empty(); });
+       }},
+      {"support picture", kinds::SupportPicture,
+       [](const SampleDevice&) { return "support-picture"; },
+       [](const std::vector<WindowRecord>& r) {
+         return kinds::Answers<ResponseLoadPhoneSupportImageMsg>(
+             r, [](const auto& m) { return std::stoi(m.callerText); },
+             [](const auto& m) { return !m.success; });
+       },
+       false, Match::Key, nullptr, false, Misbehaviour::Garbage},
+      {"web picture", kinds::WebImage, [](const SampleDevice&) { return "web-image"; },
+       [](const std::vector<WindowRecord>& r) {
+         return kinds::Answers<ResponseLoadWebImageMsg>(
+             r, [](const auto& m) { return kinds::SerialAfter(m.url, L'='); },
+             [](const auto& m) { return !m.success; });
+       },
+       false, Match::Key, nullptr, false, Misbehaviour::Garbage},
+      {"pre-install list", kinds::PreInstall, [](const SampleDevice&) { return "pre-install"; },
+       [](const std::vector<WindowRecord>& r) {
+         return kinds::Answers<ResponsePreInstallRecommendSoftMsg>(
+             r, [](const auto& m) { return m.taskId; },
+             [](const auto& m) { return m.items.empty(); });
+       }},
+      {"questionnaire hover", kinds::QuestionHover, [](const SampleDevice&) { return "vote-binary"; },
+       [](const std::vector<WindowRecord>& r) {
+         return kinds::Answers<ResponseIsShowQuestionHoverMsg>(
+             r, [](const auto& m) { return kinds::SerialAfter(m.version, L'.'); },
+             [](const auto&) { return false; });
+       },
+       true},
+      {"vote submission", kinds::QuestionResult, [](const SampleDevice&) { return "vote"; },
+       [](const std::vector<WindowRecord>&) { return std::vector<Finished>{}; }, false,
+       Match::None},
+      // The notice flag's service only sets a flag of the answer.
+      {"announcements", kinds::Bulletin, [](const SampleDevice&) { return "announcements"; },
+       [](const std::vector<WindowRecord>& r) {
+         return kinds::Answers<ResponseBulletinInfoMsg>(
+             r, [](const auto& m) { return SerialOfDevice(m.deviceId); },
+             [](const auto& m) { return !m.hasItems; });
+       }},
+      {"recommended contacts", kinds::ContactRecommended,
+       [](const SampleDevice&) { return "contact-version"; },
+       [](const std::vector<WindowRecord>& r) {
+         return kinds::Answers<ResponseContactRecommendedMsg>(
+             r, [](const auto& m) { return m.contactTaskId; },
+             [](const auto& m) { return !m.ready; });
+       },
+       false, Match::Key, "contact-package"},
+      {"guide tutorial", kinds::Guide, [](const SampleDevice&) { return "tutorial"; },
+       [](const std::vector<WindowRecord>& r) {
+         return kinds::Answers<ResponseGuidInfo>(
+             r, [](const auto& m) { return m.taskId; },
+             [](const auto& m) { return m.url.empty(); });
+       }},
+      {"install permission guide", kinds::AllowInstallGuide,
+       [](const SampleDevice&) { return "tutorial"; },
+       [](const std::vector<WindowRecord>& r) {
+         return kinds::Answers<ResponseiOSAllowInstallMsg>(
+             r, [](const auto& m) { return m.taskId; },
+             [](const auto& m) { return m.url.empty(); });
+       }},
+      {"connect tutorial", kinds::ConnectTutorial,
+       [](const SampleDevice&) { return "connect-tutorial"; },
+       [](const std::vector<WindowRecord>& r) {
+         return kinds::Answers<ResponseConnectModelTutorialMsg>(
+             r, [](const auto& m) { return m.number; },
+             [](const auto& m) { return m.url.empty(); });
+       }},
+      {"USB tutorial", kinds::UsbTutorial, [](const SampleDevice&) { return "connect-tutorial"; },
+       [](const std::vector<WindowRecord>& r) {
+         return kinds::Answers<ResponseUSBTutorialMsg>(
+             r, [](const auto& m) { return m.number; },
+             [](const auto& m) { return m.url.empty(); });
+       }},
+      {"debug tutorial", kinds::DebugTutorial, [](const SampleDevice&) { return "tutorial"; },
+       [](const std::vector<WindowRecord>& r) {
+         return kinds::Answers<ReponseGetDebugURL>(
+             r, [](const auto&) { return 0; }, [](const auto& m) { return m.url.empty(); });
+       },
+       false, Match::Count},
+      {"iTunes minimum", kinds::ItunesMinimum, [](const SampleDevice&) { return "tutorial"; },
+       [](const std::vector<WindowRecord>&) { return std::vector<Finished>{}; }, false,
+       Match::None},
+      {"web page package", kinds::WebAdvertisement,
+       [](const SampleDevice&) { return "web-page-version"; },
+       [](const std::vector<WindowRecord>&) { return std::vector<Finished>{}; }, false,
+       Match::None},
   };
   return rows;
 }
@@ -487,6 +739,7 @@ inline std::vector<SentRequest> SendRequests(
         const int key = row.send(device, i, base);
         Misbehaviour fault = faultOf(row.service(device));
         if (fault == Misbehaviour::None) fault = faultOf(row.second);
+        if (fault == row.passes) fault = Misbehaviour::None;
         sent[static_cast<size_t>(i)] = {kind, key, fault};
       }
     });
