@@ -70,7 +70,9 @@ void Run(benchmark::State& state, const std::map<std::string, Misbehaviour>& fau
     host.WaitForWorkers(std::chrono::seconds(30));
     const double peakMb = PeakResidentKb() / 1024.0;
     std::string fault = all ? "" : "not every request was answered; ";
-    for (const std::string& f : VerifyAnswers(sent, host.window.Take())) fault += f + "; ";
+    const std::vector<WindowRecord> records = host.window.Take();
+    for (const std::string& f : VerifyAnswers(sent, records)) fault += f + "; ";
+    ReleaseAnswers(records);
     if (!samples.Unserved().empty()) fault += "requests no sample serves; ";
     std::printf("%s: %zu kinds, %d requests, %.3f s wall, %.0f answers/s, peak resident %.1f MB%s%s\n",
                 faults.empty() ? "mixed load" : "mixed load, one service in five misbehaving",

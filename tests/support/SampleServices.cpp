@@ -29,6 +29,7 @@ const Service kServices[] = {
     {"update-check", "/service.ashx", "act=404&"},
     {"update-check-ios", "/appupdate2/service.ashx", ""},
     {"web-app-search", "/service.ashx", ""},
+    {"update-notes", "/app/controller.ashx", "act=getsoftuprgadeinfo"},
     {"web-app-recommend", "/app/controller.ashx", ""},
     {"web-app-recommend-store", "/controller.ashx", "act=getreccommendsoftsbyimei"},
     {"device-picture-ios", "/Controller.ashx", "action=getiosmobilesnapinfo"},
@@ -63,6 +64,11 @@ const Service kServices[] = {
     {"connect-tutorial", "/nav/controller.ashx", "action=GetTutorial"},
     {"web-page-version", "/nav/controller.ashx", "action=GetPcResource"},
     {"tutorial", "/nav/controller.ashx", "action=gettutorial"},
+    {"skip-link", "/go", ""},
+    {"channel-download", "/protocol/getchannelDownload", ""},
+    {"recommend-soft", "/list", ""},
+    {"risk-file", "/tips.json", ""},
+    {"app-download-info", "/Soft/All/Controller.ashx", "action=getsoftsxmlbyidentifier"},
 };
 
 const char* const kAppNames[] = {"Pocket Atlas", "Tide Tables", "Quiet Notes"};
@@ -313,6 +319,27 @@ std::string SampleServices::Answer(const std::string& name, const LoopbackServer
   if (name == "connect-tutorial" || name == "tutorial")
     return R"({"code":0,"url":"http://tutorial.invalid/page"})";
   if (name == "web-page-version") return R"({"version":0})";
+  if (name == "skip-link") return R"(<p><a href="http://target.invalid/app?a=1&amp;b=2">here</a>)";
+  if (name == "app-download-info")
+    return "<?xml version=\"1.0\"?><Result><StatusCode>1</StatusCode><DownloadUrl>"
+           "http://files.invalid/sample.ipa</DownloadUrl><Identifier>sample.app.0</Identifier>"
+           "<MD5>m5</MD5></Result>";
+  if (name == "update-notes") return R"({"info":"first\nsecond","percentage":"75"})";
+  if (name == "channel-download") {
+    NetStreamWriter w;
+    w.Int(1).BeginStruct().String("channel").String("sample").Int64(5).String("c").String("d");
+    w.EndStruct();
+    return w.bytes();
+  }
+  if (name == "recommend-soft") {
+    std::string soft;
+    for (int i = 0; i < 2; ++i)
+      soft += std::string(i ? "," : "") + R"({"id":")" + std::to_string(i + 1) + R"(","title":")" +
+              kAppNames[i] + R"(","identifier":"sample.other.)" + std::to_string(i) +
+              R"(","iconurl":"","downloadurl":"http://d.invalid/?safetyTipsCodes=12,7&p=1"})";
+    return R"({"Soft":[)" + soft + "]}";
+  }
+  if (name == "risk-file") return R"({"Version":"3","Item":[{"Code":"a1","Url":"u1"},{"Code":"b2"}]})";
   if (name == "toolbox-icon") return "\x89PNG\r\n\x1a\n sample icon";
   if (name == "app-grade") return R"({"code":0,"msg":"thank you"})";
   if (name == "device-picture-ios" || name == "device-picture-android")

@@ -21,7 +21,9 @@
 #include "catalogue/NeedInstallAppMsg.h"
 #include "catalogue/PreInstallRecommendSoftMsg.h"
 #include "catalogue/RankSoftsMsg.h"
+#include "catalogue/RecommendSoftMsg.h"
 #include "catalogue/RecommendSoftsMsg.h"
+#include "catalogue/RiskFileMsg.h"
 #include "catalogue/WebAppSearchMsg.h"
 #include "common/CCodeOperation.h"
 #include "content/BulletinMsg.h"
@@ -39,7 +41,10 @@
 #include "content/WebAdvertisementMsg.h"
 #include "device/DeviceManager.h"
 #include "framework/CConfig.h"
+#include "install/AppDownloadInfoMsg.h"
+#include "install/ChannelDownloadMsg.h"
 #include "install/LocalAppUpdateMsg.h"
+#include "install/SkipUrlMsg.h"
 #include "support/RecordingWindow.h"
 #include "support/SampleServices.h"
 
@@ -481,6 +486,86 @@ inline int WebAdvertisement(const SampleDevice&, int serial, const std::string&)
   return serial;
 }
 
+// The host names the link to resolve.
+inline int SkipLink(const SampleDevice& d, int serial, const std::string& base) {
+  RequestSkipUrlMsg r;
+  r.deviceId = d.id;
+  r.phoneOS = d.ios ? EnumPhoneOS_iOS : EnumPhoneOS_Android;
+  r.contextText = L"whole";
+  r.contextValue = serial;
+  r.skipUrl = CCodeOperation::UTF_8ToUnicode(base + "/go?id=" + std::to_string(serial));
+  r.GetData();
+  return r.requestTaskId;
+}
+
+inline int AppDownloadInfo(const SampleDevice& d, int, const std::string&) {
+  RequestGetAppDownloadInfoMsg r;
+  r.deviceId = d.id;
+  r.supportIpa = d.ios ? 1 : 0;
+  r.platform = d.ios ? L"iphone" : L"android";
+  r.fwVersion = d.fw;
+  r.identifier = L"sample.app.0";
+  r.jailbreak = d.jailbroken ? 1 : 0;
+  r.isPadText = d.pad ? L"1" : L"0";
+  r.GetData();
+  return r.taskId;
+}
+
+inline int UpdateNotes(const SampleDevice& d, int serial, const std::string&) {
+  RequestGetAppUpdateContextMsg r;
+  r.deviceId = d.id;
+  r.contextText = L"whole";
+  r.appId = serial + 1;
+  r.isK2ipa = d.ios ? 1 : 0;
+  r.GetData();
+  return r.requestTaskId;
+}
+
+// Without the host's device cache the look-up goes out as for Android.
+inline int ChannelDownload(const SampleDevice& d, int serial, const std::string&) {
+  RequestGetChannelDownloadMsg r;
+  r.deviceId = d.id;
+  r.identifier = L"sample.app.0";
+  r.hostValue1 = serial;
+  r.hostValue2 = 2;
+  r.Send();
+  return serial;
+}
+
+// The Android road: the host names the list's address. One worker per
+// identifier, so each request has its own.
+inline int RecommendSoft(const SampleDevice& d, int serial, const std::string& base) {
+  RequestRecommendSoftMsg r;
+  r.deviceId = d.ios ? L"android-1" : d.id;
+  r.identifier = L"sample.app." + std::to_wstring(serial);
+  r.basePath = CConfig::GetInstance()->cacheDir.Get() + L"recommend-" + std::to_wstring(serial) + L"/app.dat";
+  r.url = CCodeOperation::UTF_8ToUnicode(base + "/list?n=" + std::to_string(serial));
+  r.language = L"en";
+  r.GetData();
+  return r.answerTaskId;
+}
+
+// The final answer says success either way; the records before it tell.
+inline std::vector<Finished> RecommendSoftAnswers(const std::vector<WindowRecord>& records) {
+  std::set<int> withItems;
+  for (const WindowRecord& r : records)
+    if (auto* m = dynamic_cast<const ResponseInsertRecommendSoftMsg*>(r.message.get()))
+      if (!m->title.empty()) withItems.insert(m->workerTaskId);
+  return Answers<ResponseRecommendSoftMsg>(
+      records, [](const auto& m) { return m.workerTaskId; },
+      [&](const auto& m) { return !m.success || withItems.count(m.workerTaskId) == 0; });
+}
+
+// The host names the file's address and where it is kept.
+inline int RiskFile(const SampleDevice& d, int serial, const std::string& base) {
+  RequestRiskFileMsg r;
+  r.deviceId = d.id;
+  r.localPath = CConfig::GetInstance()->cacheDir.Get() + L"risk-" + std::to_wstring(serial) + L".json";
+  r.fileUrl = CCodeOperation::UTF_8ToUnicode(base + "/tips.json");
+  r.GetData();
+  return r.answerTaskId;
+}
+
 inline std::vector<Finished> UpdateAnswers(const std::vector<WindowRecord>& records) {
   // A check answers in several groups and one end: it failed when no
   // message of its key carried an update.
@@ -706,8 +791,53 @@ inline const std::vector<KindRow>& Kinds() {
        [](const SampleDevice&) { return "web-page-version"; },
        [](const std::vector<WindowRecord>&) { return std::vector<Finished>{}; }, false,
        Match::None},
+      {"link resolution", kinds::SkipLink, [](const SampleDevice&) { return "skip-link"; },
+       [](const std::vector<WindowRecord>& r) {
+         return kinds::Answers<ResponseSkipUrlMsg>(
+             r, [](const auto& m) { return m.requestTaskId; },
+             [](const auto& m) { return m.resolvedUrl.empty(); });
+       }},
+      {"application download address", kinds::AppDownloadInfo,
+       [](const SampleDevice&) { return "app-download-info"; },
+       [](const std::vector<WindowRecord>& r) {
+         return kinds::Answers<ResponseGetAppDownloadInfoMsg>(
+             r, [](const auto& m) { return m.requestTaskId; },
+             [](const auto& m) { return !m.success; });
+       }},
+      {"update notes", kinds::UpdateNotes, [](const SampleDevice&) { return "update-notes"; },
+       [](const std::vector<WindowRecord>& r) {
+         return kinds::Answers<ResponseGetAppUpdateContextMsg>(
+             r, [](const auto& m) { return m.requestTaskId; },
+             [](const auto& m) { return m.info.empty(); });
+       }},
+      // A failure answer carries none of the request's values: counted.
+      {"channel download", kinds::ChannelDownload,
+       [](const SampleDevice&) { return "channel-download"; },
+       [](const std::vector<WindowRecord>& r) {
+         return kinds::Answers<ResponseGetChannelDownloadMsg>(
+             r, [](const auto& m) { return m.hostValue1; }, [](const auto& m) { return !m.found; });
+       },
+       false, Match::Count},
+      {"recommendation for an application", kinds::RecommendSoft,
+       [](const SampleDevice&) { return "recommend-soft"; }, kinds::RecommendSoftAnswers},
+      // A download keeps any bytes, and garbage reads as no items.
+      {"safety-tip file", kinds::RiskFile, [](const SampleDevice&) { return "risk-file"; },
+       [](const std::vector<WindowRecord>& r) {
+         return kinds::Answers<ResponseRiskFileMsg>(
+             r, [](const auto& m) { return m.workerTaskId; },
+             [](const auto& m) { return m.items.empty(); });
+       }},
   };
   return rows;
+}
+
+// Frees what answers leave to their receiver (the safety-tip items).
+inline void ReleaseAnswers(const std::vector<WindowRecord>& records) {
+  for (const WindowRecord& r : records)
+    if (auto* m = dynamic_cast<ResponseRiskFileMsg*>(r.message.get())) {
+      for (RiskFileItem* item : m->items) delete item;
+      m->items.clear();
+    }
 }
 
 // One request of a whole-module run.

@@ -46,7 +46,9 @@ class MixedLoadTest : public ::testing::Test {
     // Silent failures end with their workers.
     ASSERT_TRUE(host.WaitForWorkers(std::chrono::seconds(30)));
     EXPECT_EQ(samples.Unserved(), std::vector<std::string>{});
-    EXPECT_EQ(VerifyAnswers(sent, host.window.Take()), std::vector<std::string>{});
+    const std::vector<WindowRecord> records = host.window.Take();
+    EXPECT_EQ(VerifyAnswers(sent, records), std::vector<std::string>{});
+    ReleaseAnswers(records);
   }
 
   SampleServices samples;  // outlives the servers that call it
