@@ -68,6 +68,7 @@ const Service kServices[] = {
     {"channel-download", "/protocol/getchannelDownload", ""},
     {"recommend-soft", "/list", ""},
     {"risk-file", "/tips.json", ""},
+    {"copycat", "/protocol/GetPCSuiteAppCheckInfo", ""},
     {"app-download-info", "/Soft/All/Controller.ashx", "action=getsoftsxmlbyidentifier"},
 };
 
@@ -340,6 +341,16 @@ std::string SampleServices::Answer(const std::string& name, const LoopbackServer
     return R"({"Soft":[)" + soft + "]}";
   }
   if (name == "risk-file") return R"({"Version":"3","Item":[{"Code":"a1","Url":"u1"},{"Code":"b2"}]})";
+  if (name == "copycat") {
+    NetStreamWriter w;
+    w.Int(1).BeginStruct().BeginList(2);
+    for (int i = 0; i < 2; ++i) {
+      w.BeginStruct().Int(5).String("sample.app." + std::to_string(i)).Byte(1).Byte(0).Byte(1);
+      w.String("sample info").Byte(1).Byte(0).EndStruct();
+    }
+    w.EndStruct();
+    return w.bytes();
+  }
   if (name == "toolbox-icon") return "\x89PNG\r\n\x1a\n sample icon";
   if (name == "app-grade") return R"({"code":0,"msg":"thank you"})";
   if (name == "device-picture-ios" || name == "device-picture-android")

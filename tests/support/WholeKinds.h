@@ -43,6 +43,8 @@
 #include "framework/CConfig.h"
 #include "install/AppDownloadInfoMsg.h"
 #include "install/ChannelDownloadMsg.h"
+#include "install/CopycateSoftMsg.h"
+#include "install/DeviceAppUpdateMsg.h"
 #include "install/LocalAppUpdateMsg.h"
 #include "install/SkipUrlMsg.h"
 #include "support/RecordingWindow.h"
@@ -80,6 +82,14 @@ inline void ConnectSampleDevice(const SampleDevice& d, const std::wstring& id) {
   p.enclosureColor = L"#gold";
   p.modelName = L"MI 4LTE";
   p.jailBreakedState = d.jailbroken ? 1 : 0;
+  // Two applications installed normally, the ones the sample services know.
+  for (int i = 0; i < 2; ++i) {
+    VxK2Corvane::SimulatedAppProperties a;
+    a.identifier = L"sample.app." + std::to_wstring(i);
+    a.appText = L"sample application " + std::to_wstring(i);
+    a.signInfo = L"sample signature";
+    p.apps.push_back(a);
+  }
   VxK2Corvane::DeviceManager::GetInstance()->RegisterSimulatedDevice(p);
 }
 
@@ -566,6 +576,60 @@ inline int RiskFile(const SampleDevice& d, int serial, const std::string& base) 
   return r.answerTaskId;
 }
 
+// Android: a check replaces a running one of its device, so each request
+// has a device of its own. The host's own id is the key.
+inline int DeviceAppUpdate(const SampleDevice&, int serial, const std::string&) {
+  RequestAppUpdateMsg r;
+  r.deviceId = OwnDevice(SampleDevices()[0], serial);
+  r.requestId = serial + 1;
+  for (int i = 0; i < 2; ++i) {
+    ZelApplicationItemInfo a;
+    a.identifier = L"sample.app." + std::to_wstring(i);
+    a.version = L"1.0";
+    a.versionCode = 1;
+    r.apps.push_back(a);
+  }
+  r.language = L"en";
+  r.GetData();
+  return r.answerTaskId;
+}
+
+// Android; the host's key comes back in every report.
+inline int DevTypeUpdate(const SampleDevice&, int serial, const std::string&) {
+  Requeset_DevTypeAppUpdateInfoMsg r;
+  r.deviceId = SampleDevices()[0].id;
+  r.LocalAppMsgBase::taskId = 200000 + serial;
+  r.deviceType = 0;
+  for (int i = 0; i < 2; ++i) {
+    LocalAppItemInfo l;
+    l.slot1Number = 3;
+    l.app.identifier = L"sample.app." + std::to_wstring(i);
+    l.app.version = L"1.0";
+    l.app.versionCode = 1;
+    r.apps.push_back(l);
+  }
+  r.GetData();
+  return r.LocalAppMsgBase::taskId;
+}
+
+// One report per newer record: a check's answer is its two sample updates.
+inline std::vector<Finished> DevTypeAnswers(const std::vector<WindowRecord>& records) {
+  std::map<int, size_t> reports;
+  for (const WindowRecord& r : records)
+    if (auto* m = dynamic_cast<const Response_AppTypeAppUpdateInfoMsg*>(r.message.get()))
+      reports[m->LocalAppMsgBase::taskId] += m->items.size();
+  std::vector<Finished> out;
+  for (const auto& [key, items] : reports) out.push_back({key, items != 2});
+  return out;
+}
+
+inline int Copycat(const SampleDevice& d, int, const std::string&) {
+  RequestCheckCopycateSoftMsg r;
+  r.deviceId = d.id;
+  r.GetData();
+  return r.answerTaskId;
+}
+
 inline std::vector<Finished> UpdateAnswers(const std::vector<WindowRecord>& records) {
   // A check answers in several groups and one end: it failed when no
   // message of its key carried an update.
@@ -826,6 +890,21 @@ inline const std::vector<KindRow>& Kinds() {
          return kinds::Answers<ResponseRiskFileMsg>(
              r, [](const auto& m) { return m.workerTaskId; },
              [](const auto& m) { return m.items.empty(); });
+       }},
+      {"device update check", kinds::DeviceAppUpdate,
+       [](const SampleDevice&) { return "update-check"; },
+       [](const std::vector<WindowRecord>& r) {
+         return kinds::Answers<ResponseInsertAppUpdateMsg>(
+             r, [](const auto& m) { return m.requestId; },
+             [](const auto& m) { return m.updates.empty(); });
+       }},
+      {"update check by device type", kinds::DevTypeUpdate,
+       [](const SampleDevice&) { return "update-check"; }, kinds::DevTypeAnswers, true},
+      {"copycat check", kinds::Copycat, [](const SampleDevice&) { return "copycat"; },
+       [](const std::vector<WindowRecord>& r) {
+         return kinds::Answers<ResponseCheckCopycateSoftMsg>(
+             r, [](const auto& m) { return m.groupTaskId; },
+             [](const auto& m) { return m.total == 0; }, kMsgGroupEnd);
        }},
   };
   return rows;
