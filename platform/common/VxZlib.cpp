@@ -1,6 +1,7 @@
 #include "common/VxZlib.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <cstdio>
@@ -97,14 +98,18 @@ class Transaction {
     return fs::is_directory(dir, ec);
   }
 
-  // Renames the staged file over target; an existing file is moved aside
-  // first.
+  // Renames the staged file over target; an existing file is kept aside
+  // first. The aside name is a second link, so the target never goes
+  // missing for a reader (another worker checking the same file while this
+  // one unpacks); the rename below replaces it in one step.
   bool Place(ostrel_common::AtomicFile& file, const std::string& target) {
     std::error_code ec;
     std::string aside;
     if (fs::exists(fs::symlink_status(target, ec))) {
       aside = ostrel_common::TempNameFor(target);
-      if (std::rename(target.c_str(), aside.c_str()) != 0) return false;
+      if (::link(target.c_str(), aside.c_str()) != 0 &&
+          std::rename(target.c_str(), aside.c_str()) != 0)
+        return false;
     }
     const auto& hook = ostrel_common::UnzipPlaceHookForTests();
     const bool placed = (!hook || hook(target)) && file.CommitTo(target);
