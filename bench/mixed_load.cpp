@@ -6,19 +6,39 @@
 // exactly one final answer (of its failure sort where its service
 // misbehaves) and prints the wall time, the answers per second and the peak
 // resident memory of that run alone (the peak is reset before each run).
+//
+// The sample services run in a child process forked before anything else
+// starts, so the peak is the module's and its host's, not the services'
+// (whose thread per connection would otherwise count as much as the
+// module's worker per request).
+//
+// Like any host that runs a thread per request, it caps glibc's malloc
+// arenas (one per thread up to 8 per core otherwise): each arena keeps the
+// memory its threads freed, and with a thousand workers in flight those
+// idle arenas were about half of the peak. OSTREL_BENCH_ARENAS=0 leaves
+// glibc's default, to compare.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "catalogue/HotRecommendCacheTestPeer.h"
 #include "support/ModuleHost.h"
 #include "support/SampleServices.h"
 #include "support/ScopedSetting.h"
+#include "web/WebHosts.h"
+#include "win32/Settings.h"
 #include "support/WholeKinds.h"
 
 namespace {
@@ -39,41 +59,126 @@ long PeakResidentKb() {
 
 void ResetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
+// The sample services in their child process, driven by one-byte commands
+// over a pipe: 'F' one service in five misbehaving, 'C' none, 'U' the number
+// of requests no service served (answered as 4 bytes), 'Q' quit.
+class ServiceProcess {
+ public:
+  // Forks; call before any thread exists.
+  static void Start() {
+    int commands[2], replies[2];
+    if (pipe(commands) != 0 || pipe(replies) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(commands[1]);
+      close(replies[0]);
+      Serve(commands[0], replies[1]);
+    }
+    close(commands[0]);
+    close(replies[1]);
+    commands_ = commands[1];
+    replies_ = replies[0];
+    if (!ReadAll(ports_, sizeof ports_)) ports_[0] = ports_[1] = 0;
+  }
+  static void Stop() {
+    Command('Q');
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+  }
+  static bool Command(char c) { return pid_ > 0 && write(commands_, &c, 1) == 1; }
+  static uint32_t Unserved() {
+    uint32_t n = UINT32_MAX;
+    if (!Command('U') || !ReadAll(&n, sizeof n)) return UINT32_MAX;
+    return n;
+  }
+  static std::string HostPort(int family) { return "127.0.0.1:" + std::to_string(ports_[family]); }
+  // Every host kind of both families at the child's two servers.
+  static void PointHosts() {
+    for (int k = 0; k <= static_cast<int>(WebHostKind::SerialNumberSite); ++k)
+      for (int f = 0; f < 2; ++f) {
+        const std::wstring key = WebHostSettingKey(static_cast<WebHostKind>(k),
+                                                   f == 0 ? WebHostFamily::A : WebHostFamily::B);
+        if (!key.empty()) ostrel_platform::SetSetting(key, CCodeOperation::UTF_8ToUnicode(HostPort(f)));
+      }
+  }
+
+ private:
+  [[noreturn]] static void Serve(int commands, int replies) {
+    {
+      SampleServices samples;  // outlives the servers that call it
+      LoopbackServer a, b;
+      samples.ServeOn(a);
+      samples.ServeOn(b);
+      const int ports[2] = {a.port(), b.port()};
+      if (write(replies, ports, sizeof ports) == static_cast<ssize_t>(sizeof ports)) {
+        char c = 0;
+        while (read(commands, &c, 1) == 1 && c != 'Q') {
+          if (c == 'F')
+            for (const auto& [name, fault] : SampleServices::OneInFive()) samples.SetFault(name, fault);
+          if (c == 'C') samples.ClearFaults();
+          if (c == 'U') {
+            const uint32_t n = static_cast<uint32_t>(samples.Unserved().size());
+            if (write(replies, &n, sizeof n) != static_cast<ssize_t>(sizeof n)) break;
+          }
+        }
+      }
+    }
+    _exit(0);
+  }
+  static bool ReadAll(void* out, size_t n) {
+    auto* p = static_cast<char*>(out);
+    while (n > 0) {
+      const ssize_t got = read(replies_, p, n);
+      if (got <= 0) return false;
+      p += got;
+      n -= static_cast<size_t>(got);
+    }
+    return true;
+  }
+
+  static inline pid_t pid_ = -1;
+  static inline int commands_ = -1;
+  static inline int replies_ = -1;
+  static inline int ports_[2] = {0, 0};
+};
+
 void Run(benchmark::State& state, const std::map<std::string, Misbehaviour>& faults) {
   HotRecommendCacheTestPeer::Clear();
-  SampleServices samples;  // outlives the servers that call it
   ModuleHost host;
-  samples.ServeOn(host.familyA);
-  samples.ServeOn(host.familyB);
+  ServiceProcess::PointHosts();
+  ServiceProcess::Command(faults.empty() ? 'C' : 'F');
   ConnectSampleDevices();
-  for (const auto& [name, fault] : faults) samples.SetFault(name, fault);
   const int total = kPerKind * static_cast<int>(Kinds().size());
+  const std::string base = "http://" + ServiceProcess::HostPort(0);
 
   for (auto _ : state) {
     ResetPeakResident();
     const auto start = std::chrono::steady_clock::now();
-    const std::vector<SentRequest> sent =
-        SendRequests(total, kThreads, faults, host.familyA.url(""));
-    const size_t due = AnswersDue(sent);
-    // Counting finished answers walks every record: do it a few times a
-    // second, not on every message.
-    const auto limit = start + std::chrono::seconds(120);
+    // From the first request on, the records are reduced as they come: kept
+    // whole, they would be a large share of the peak and measure the
+    // benchmark, not the module. The tally is this thread's alone.
+    AnswerTally tally;
+    std::atomic<size_t> due{SIZE_MAX};
     bool all = false;
-    while (!all && std::chrono::steady_clock::now() < limit) {
-      host.window.WaitForCount(host.window.Count() + 100000, std::chrono::milliseconds(100));
-      all = host.window.WaitFor(
-          [&](const std::vector<WindowRecord>& r) { return FinishedCount(r) >= due; },
-          std::chrono::milliseconds(0));
-    }
+    std::thread housekeeper([&] {
+      const auto limit = start + std::chrono::seconds(120);
+      while (!all && std::chrono::steady_clock::now() < limit) {
+        host.window.WaitForCount(host.window.Count() + 100000, std::chrono::milliseconds(100));
+        tally.Add(host.window.Take());
+        all = tally.Count() >= due.load();
+      }
+    });
+    const std::vector<SentRequest> sent =
+        SendRequests(total, kThreads, faults, base);
+    due = AnswersDue(sent);
+    housekeeper.join();
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     host.WaitForWorkers(std::chrono::seconds(30));
     const double peakMb = PeakResidentKb() / 1024.0;
     std::string fault = all ? "" : "not every request was answered; ";
-    const std::vector<WindowRecord> records = host.window.Take();
-    for (const std::string& f : VerifyAnswers(sent, records)) fault += f + "; ";
-    ReleaseAnswers(records);
-    if (!samples.Unserved().empty()) fault += "requests no sample serves; ";
+    tally.Add(host.window.Take());
+    for (const std::string& f : VerifyAnswers(sent, tally.ByKind())) fault += f + "; ";
+    if (ServiceProcess::Unserved() != 0) fault += "requests no sample serves; ";
     std::printf("%s: %zu kinds, %d requests, %.3f s wall, %.0f answers/s, peak resident %.1f MB%s%s\n",
                 faults.empty() ? "mixed load" : "mixed load, one service in five misbehaving",
                 Kinds().size(), total, seconds, total / seconds, peakMb,
@@ -98,4 +203,15 @@ void BM_MixedLoadMisbehaving(benchmark::State& state) {
 
 BENCHMARK(BM_MixedLoad)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MixedLoadMisbehaving)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  const char* arenas = std::getenv("OSTREL_BENCH_ARENAS");
+  const int arenaCap = arenas != nullptr ? std::atoi(arenas) : 2;
+  if (arenaCap > 0) mallopt(M_ARENA_MAX, arenaCap);
+  std::printf("malloc arenas: %s\n", arenaCap > 0 ? std::to_string(arenaCap).c_str() : "glibc default");
+  ServiceProcess::Start();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  ServiceProcess::Stop();
+  return 0;
+}

@@ -147,6 +147,9 @@ struct KindRow {
   // A fault whose answer the kind takes as a normal one (a download keeps
   // any bytes: garbage is a picture to it); None: none.
   Misbehaviour passes = Misbehaviour::None;
+  // Set for a kind whose final answer is told from several of its messages:
+  // the records it keeps (until the run ends) are those this accepts.
+  bool (*keeps)(const IMessage& message) = nullptr;
 };
 
 // Whether a request should find an answer, given its service's fault: not
@@ -158,6 +161,11 @@ inline bool Answered(const KindRow& row, Misbehaviour fault) {
 }
 
 namespace kinds {
+
+template <typename Msg>
+bool Is(const IMessage& m) {
+  return dynamic_cast<const Msg*>(&m) != nullptr;
+}
 
 template <typename Msg, typename Key, typename Failed>
 std::vector<Finished> Answers(const std::vector<WindowRecord>& records, Key key, Failed failed,
@@ -682,7 +690,8 @@ inline const std::vector<KindRow>& Kinds() {
        }},
       {"local-package update check", kinds::UpdateCheck,
        [](const SampleDevice& d) { return d.ios ? "update-check-ios" : "update-check"; },
-       kinds::UpdateAnswers},
+       kinds::UpdateAnswers, false, Match::Key, nullptr, false, Misbehaviour::None,
+       kinds::Is<Response_AppUpdateInfoMsg>},
       {"device picture", kinds::DevicePicture,
        [](const SampleDevice& d) {
          return d.ios ? "device-picture-ios" : "device-picture-android";
@@ -740,7 +749,8 @@ inline const std::vector<KindRow>& Kinds() {
              [](const auto& m) { return m.menuText != kSampleMenuText; });
        }},
       {"client skins", kinds::Skins, [](const SampleDevice&) { return "skins"; },
-       kinds::SkinAnswers, false, Match::Count},
+       kinds::SkinAnswers, false, Match::Count, nullptr, false, Misbehaviour::None,
+       kinds::Is<ResponseGetPCSuiteSkin>},
       {"clean-up list", kinds::CleanUp, [](const SampleDevice&) { return "clean-up"; },
        [](const std::vector<WindowRecord>& r) {
          return kinds::Answers<ResponseOneKeyCleanRecommendMsg>(
@@ -883,7 +893,11 @@ inline const std::vector<KindRow>& Kinds() {
        },
        false, Match::Count},
       {"recommendation for an application", kinds::RecommendSoft,
-       [](const SampleDevice&) { return "recommend-soft"; }, kinds::RecommendSoftAnswers},
+       [](const SampleDevice&) { return "recommend-soft"; }, kinds::RecommendSoftAnswers, false,
+       Match::Key, nullptr, false, Misbehaviour::None,
+       [](const IMessage& m) {
+         return kinds::Is<ResponseInsertRecommendSoftMsg>(m) || kinds::Is<ResponseRecommendSoftMsg>(m);
+       }},
       // A download keeps any bytes, and garbage reads as no items.
       {"safety-tip file", kinds::RiskFile, [](const SampleDevice&) { return "risk-file"; },
        [](const std::vector<WindowRecord>& r) {
@@ -899,7 +913,8 @@ inline const std::vector<KindRow>& Kinds() {
              [](const auto& m) { return m.updates.empty(); });
        }},
       {"update check by device type", kinds::DevTypeUpdate,
-       [](const SampleDevice&) { return "update-check"; }, kinds::DevTypeAnswers, true},
+       [](const SampleDevice&) { return "update-check"; }, kinds::DevTypeAnswers, true,
+       Match::Key, nullptr, false, Misbehaviour::None, kinds::Is<Response_AppTypeAppUpdateInfoMsg>},
       {"copycat check", kinds::Copycat, [](const SampleDevice&) { return "copycat"; },
        [](const std::vector<WindowRecord>& r) {
          return kinds::Answers<ResponseCheckCopycateSoftMsg>(
@@ -971,15 +986,60 @@ inline size_t FinishedCount(const std::vector<WindowRecord>& records) {
   return n;
 }
 
-// What went wrong, one line per kind at fault; empty when every request has
-// exactly one final answer of the expected sort (matched by key, or counted
-// for kinds whose answers carry none) and no answer belongs to no request.
+// The final answers of a run, gathered from the window's records as they
+// come so that the messages can go: a kind told by one message is reduced
+// at once; the records of a kind told by several are kept to the end.
+class AnswerTally {
+ public:
+  AnswerTally() : finished_(Kinds().size()) {}
+  ~AnswerTally() { ReleaseAnswers(kept_); }
+  AnswerTally(const AnswerTally&) = delete;
+  AnswerTally& operator=(const AnswerTally&) = delete;
+
+  void Add(std::vector<WindowRecord> records) {
+    std::vector<WindowRecord> rest;
+    for (WindowRecord& r : records) {
+      bool keep = false;
+      for (const KindRow& row : Kinds())
+        keep = keep || (row.keeps != nullptr && r.message && row.keeps(*r.message));
+      (keep ? kept_ : rest).push_back(std::move(r));
+    }
+    for (size_t k = 0; k < Kinds().size(); ++k) {
+      if (Kinds()[k].keeps != nullptr) continue;
+      for (const Finished& f : Kinds()[k].finished(rest)) finished_[k].push_back(f);
+    }
+    ReleaseAnswers(rest);
+  }
+
+  // Every final answer so far, by kind.
+  std::vector<std::vector<Finished>> ByKind() const {
+    std::vector<std::vector<Finished>> out = finished_;
+    for (size_t k = 0; k < Kinds().size(); ++k)
+      if (Kinds()[k].keeps != nullptr) out[k] = Kinds()[k].finished(kept_);
+    return out;
+  }
+
+  size_t Count() const {
+    size_t n = 0;
+    for (const auto& f : ByKind()) n += f.size();
+    return n;
+  }
+
+ private:
+  std::vector<std::vector<Finished>> finished_;
+  std::vector<WindowRecord> kept_;
+};
+
+// What went wrong, one line per kind at fault (byKind: an AnswerTally's);
+// empty when every request has exactly one final answer of the expected
+// sort (matched by key, or counted for kinds whose answers carry none) and
+// no answer belongs to no request.
 inline std::vector<std::string> VerifyAnswers(const std::vector<SentRequest>& sent,
-                                              const std::vector<WindowRecord>& records) {
+                                              const std::vector<std::vector<Finished>>& byKind) {
   std::vector<std::string> faults;
   for (size_t k = 0; k < Kinds().size(); ++k) {
     const KindRow& row = Kinds()[k];
-    const std::vector<Finished> finished = row.finished(records);
+    const std::vector<Finished>& finished = byKind[k];
     size_t lost = 0, doubled = 0, wrong = 0, failedGood = 0, noKey = 0, ofKind = 0;
     size_t extra = 0;
     if (row.match == Match::Count || row.match == Match::None) {

@@ -46,9 +46,9 @@ class MixedLoadTest : public ::testing::Test {
     // Silent failures end with their workers.
     ASSERT_TRUE(host.WaitForWorkers(std::chrono::seconds(30)));
     EXPECT_EQ(samples.Unserved(), std::vector<std::string>{});
-    const std::vector<WindowRecord> records = host.window.Take();
-    EXPECT_EQ(VerifyAnswers(sent, records), std::vector<std::string>{});
-    ReleaseAnswers(records);
+    AnswerTally tally;
+    tally.Add(host.window.Take());
+    EXPECT_EQ(VerifyAnswers(sent, tally.ByKind()), std::vector<std::string>{});
   }
 
   SampleServices samples;  // outlives the servers that call it
