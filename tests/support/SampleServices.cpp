@@ -69,6 +69,8 @@ const Service kServices[] = {
     {"recommend-soft", "/list", ""},
     {"risk-file", "/tips.json", ""},
     {"copycat", "/protocol/GetPCSuiteAppCheckInfo", ""},
+    {"qpk-version", "/soft/all/controller.ashx", "getversion=true"},
+    {"qpk-list", "/soft/all/controller.ashx", "getversion=false"},
     {"app-download-info", "/Soft/All/Controller.ashx", "action=getsoftsxmlbyidentifier"},
 };
 
@@ -351,6 +353,10 @@ std::string SampleServices::Answer(const std::string& name, const LoopbackServer
     w.EndStruct();
     return w.bytes();
   }
+  if (name == "qpk-version") return "<Version>9</Version>";
+  if (name == "qpk-list")
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><root><list name=\"qpk\" ver=\"9\">"
+           "<soft identifier=\"sample.app.0\"/><soft identifier=\"sample.app.1\"/></list></root>";
   if (name == "toolbox-icon") return "\x89PNG\r\n\x1a\n sample icon";
   if (name == "app-grade") return R"({"code":0,"msg":"thank you"})";
   if (name == "device-picture-ios" || name == "device-picture-android")

@@ -9,6 +9,7 @@
 // not link the module.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <set>
 #include <string>
@@ -46,7 +47,9 @@
 #include "install/CopycateSoftMsg.h"
 #include "install/DeviceAppUpdateMsg.h"
 #include "install/LocalAppUpdateMsg.h"
+#include "install/QPKWhiteListMsg.h"
 #include "install/SkipUrlMsg.h"
+#include "support/RecordingHandler.h"
 #include "support/RecordingWindow.h"
 #include "support/SampleServices.h"
 
@@ -638,6 +641,36 @@ inline int Copycat(const SampleDevice& d, int, const std::string&) {
   return r.answerTaskId;
 }
 
+// The white-list answer goes to the host through the message center, not
+// to the window: one handler for the process keeps them, and each run reads
+// those after the count it noted when it began (QpkAnswersFrom).
+inline RecordingHandler<ResponseQPKWhiteListMsg>& QpkAnswers() {
+  static auto* answers = new RecordingHandler<ResponseQPKWhiteListMsg>();  // lives for the process
+  return *answers;
+}
+inline std::atomic<size_t>& QpkAnswersFrom() {
+  static std::atomic<size_t> from{0};
+  return from;
+}
+
+// "sample.app.0" is on the sample list, not on the built-in default one.
+inline int QpkWhiteList(const SampleDevice& d, int, const std::string&) {
+  RequestQPKWhiteListMsg r;
+  r.identifier = L"sample.app.0";
+  r.deviceId = d.id;
+  r.GetData();
+  return r.taskId;
+}
+
+inline std::vector<Finished> QpkWhiteListAnswers(const std::vector<WindowRecord>&) {
+  std::vector<Finished> out;
+  for (size_t i = QpkAnswersFrom().load(); i < QpkAnswers().Count(); ++i) {
+    const ResponseQPKWhiteListMsg a = QpkAnswers().At(i);
+    out.push_back({a.taskId, !a.inWhiteList});
+  }
+  return out;
+}
+
 inline std::vector<Finished> UpdateAnswers(const std::vector<WindowRecord>& records) {
   // A check answers in several groups and one end: it failed when no
   // message of its key carried an update.
@@ -921,6 +954,10 @@ inline const std::vector<KindRow>& Kinds() {
              r, [](const auto& m) { return m.groupTaskId; },
              [](const auto& m) { return m.total == 0; }, kMsgGroupEnd);
        }},
+      // Its version service only decides whether the list is fetched again.
+      {"white list", kinds::QpkWhiteList, [](const SampleDevice&) { return "qpk-list"; },
+       kinds::QpkWhiteListAnswers, false, Match::Key, nullptr, false, Misbehaviour::None,
+       [](const IMessage&) { return false; }},
   };
   return rows;
 }
@@ -932,6 +969,13 @@ inline void ReleaseAnswers(const std::vector<WindowRecord>& records) {
       for (RiskFileItem* item : m->items) delete item;
       m->items.clear();
     }
+}
+
+// Before a run's first request: answers that reach the host other than
+// through its window count from here.
+inline void BeginRun() {
+  kinds::QpkAnswers();  // attached before the first request
+  kinds::QpkAnswersFrom() = kinds::QpkAnswers().Count();
 }
 
 // One request of a whole-module run.
@@ -947,6 +991,7 @@ struct SentRequest {
 inline std::vector<SentRequest> SendRequests(
     int total, int threads, const std::map<std::string, Misbehaviour>& misbehaving,
     const std::string& base) {
+  BeginRun();
   const auto faultOf = [&](const char* service) {
     auto it = service == nullptr ? misbehaving.end() : misbehaving.find(service);
     return it == misbehaving.end() ? Misbehaviour::None : it->second;

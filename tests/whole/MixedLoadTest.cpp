@@ -40,8 +40,14 @@ class MixedLoadTest : public ::testing::Test {
   // of the expected sort, and nothing else ended.
   void Check(const std::vector<SentRequest>& sent, std::chrono::milliseconds limit) {
     const size_t due = AnswersDue(sent);
-    const bool all = host.window.WaitFor(
-        [&](const std::vector<WindowRecord>& r) { return FinishedCount(r) >= due; }, limit);
+    // Some answers reach the host by the message center, not the window:
+    // look again every 100 ms, not only when the window records one.
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    bool all = false;
+    while (!all && std::chrono::steady_clock::now() < deadline)
+      all = host.window.WaitFor(
+          [&](const std::vector<WindowRecord>& r) { return FinishedCount(r) >= due; },
+          std::chrono::milliseconds(100));
     EXPECT_TRUE(all) << "not every request was answered in time";
     // Silent failures end with their workers.
     ASSERT_TRUE(host.WaitForWorkers(std::chrono::seconds(30)));

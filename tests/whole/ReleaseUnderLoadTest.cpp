@@ -29,6 +29,7 @@ TEST(ReleaseUnderLoadTest, ReleaseWithEveryKindInFlightEndsCleanly) {
   // The window the answers would reach; it is gone before they come.
   auto doomed = std::make_unique<RecordingWindow>(true);
 
+  BeginRun();
   const size_t perThread = Kinds().size() * SampleDevices().size();
   std::vector<std::thread> threads;
   const std::string base = host.familyA.url("");
