@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <utility>
@@ -164,6 +165,12 @@ bool VxZlib::UnZipFile(const std::wstring& zip, const std::wstring& folder,
                        const std::wstring& password, bool overwrite, const std::wstring& subFolder,
                        bool junkPaths) {
   if (folder.empty()) return false;
+  // One archive at a time: libzip converts entry times with mktime, whose
+  // time-zone state glibc guards with a lock ThreadSanitizer cannot see, and
+  // two workers unpacking into one folder would interleave their replacing.
+  // Archives are few and small; the wait costs nothing that matters.
+  static std::mutex oneAtATime;
+  std::lock_guard<std::mutex> serial(oneAtATime);
   const long long maxEntry = ostrel_platform::GetSettingInt(L"Zip.MaxEntryBytes", 512LL << 20);
   const long long maxTotal = ostrel_platform::GetSettingInt(L"Zip.MaxTotalBytes", 2LL << 30);
   const long long maxEntries = ostrel_platform::GetSettingInt(L"Zip.MaxEntries", 65535);

@@ -686,6 +686,12 @@ inline std::vector<Finished> UpdateAnswers(const std::vector<WindowRecord>& reco
 
 }  // namespace kinds
 
+// Every kind of the dispatcher that goes to the network has a row, but:
+// - 27 (local guide page) and 33 (built-in package lists): answered in place
+//   from local files, they reach no network;
+// - 13 (sale look-up), 16 (music decoder), 19 (batch download), 21 (AppSync):
+//   not yet here; they need the host's device records or download centre
+//   (DownloadCenterStub) playing along in the run.
 inline const std::vector<KindRow>& Kinds() {
   static const std::vector<KindRow> rows = {
       {"rankings", kinds::Rankings,

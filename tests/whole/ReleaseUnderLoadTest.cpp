@@ -24,7 +24,8 @@ TEST(ReleaseUnderLoadTest, ReleaseWithEveryKindInFlightEndsCleanly) {
   ModuleHost host;
   samples.ServeOn(host.familyA);
   samples.ServeOn(host.familyB);
-  samples.SetHold(std::chrono::milliseconds(400));
+  // Longer than sending every request takes, also under TSan.
+  samples.SetHold(std::chrono::milliseconds(1500));
   ConnectSampleDevices();
   // The window the answers would reach; it is gone before they come.
   auto doomed = std::make_unique<RecordingWindow>(true);
