@@ -144,6 +144,7 @@ class ServiceProcess {
 void Run(benchmark::State& state, const std::map<std::string, Misbehaviour>& faults) {
   HotRecommendCacheTestPeer::Clear();
   ModuleHost host;
+  ScopedSetting sellRetry(L"Sell.RetryDelayMs", L"20");
   ServiceProcess::PointHosts();
   ServiceProcess::Command(faults.empty() ? 'C' : 'F');
   ConnectSampleDevices();

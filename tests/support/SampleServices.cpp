@@ -69,6 +69,8 @@ const Service kServices[] = {
     {"recommend-soft", "/list", ""},
     {"risk-file", "/tips.json", ""},
     {"copycat", "/protocol/GetPCSuiteAppCheckInfo", ""},
+    {"sell-record", "/controller.ashx", "Action=getphonedevice"},
+    {"sell-site", "/Ajax/SNSearch/", ""},
     {"qpk-version", "/soft/all/controller.ashx", "getversion=true"},
     {"qpk-list", "/soft/all/controller.ashx", "getversion=false"},
     {"app-download-info", "/Soft/All/Controller.ashx", "action=getsoftsxmlbyidentifier"},
@@ -353,6 +355,8 @@ std::string SampleServices::Answer(const std::string& name, const LoopbackServer
     w.EndStruct();
     return w.bytes();
   }
+  if (name == "sell-record") return "<r><CovEndDate>2016-05-20</CovEndDate><Hash>h</Hash></r>";
+  if (name == "sell-site") return "no record";
   if (name == "qpk-version") return "<Version>9</Version>";
   if (name == "qpk-list")
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?><root><list name=\"qpk\" ver=\"9\">"

@@ -38,10 +38,13 @@
 #include "content/PcSuiteDataMsg.h"
 #include "content/PhoneSupportMsg.h"
 #include "content/QuestionMsg.h"
+#include "content/SellInfoMsg.h"
 #include "content/TutorialMsg.h"
 #include "content/WebAdvertisementMsg.h"
 #include "device/DeviceManager.h"
 #include "framework/CConfig.h"
+#include "framework/DeviceDataManager.h"
+#include "framework/Singleton.h"
 #include "install/AppDownloadInfoMsg.h"
 #include "install/ChannelDownloadMsg.h"
 #include "install/CopycateSoftMsg.h"
@@ -671,6 +674,18 @@ inline std::vector<Finished> QpkWhiteListAnswers(const std::vector<WindowRecord>
   return out;
 }
 
+// The host's own record of the device must be ready; each request its own
+// device, whose id comes back. A fetch that finds nothing is tried once
+// more after Sell.RetryDelayMs (the runs make it short).
+inline int SellInfo(const SampleDevice& d, int serial, const std::string&) {
+  RequestDeviceSellInfoMsg r;
+  r.deviceId = OwnDevice(d, serial);
+  Singleton::GetDeviceDataManager()->AddDeviceItem({r.deviceId, 1});
+  r.serialNumber = L"C8QH";
+  r.Send();
+  return serial;
+}
+
 inline std::vector<Finished> UpdateAnswers(const std::vector<WindowRecord>& records) {
   // A check answers in several groups and one end: it failed when no
   // message of its key carried an update.
@@ -689,9 +704,9 @@ inline std::vector<Finished> UpdateAnswers(const std::vector<WindowRecord>& reco
 // Every kind of the dispatcher that goes to the network has a row, but:
 // - 27 (local guide page) and 33 (built-in package lists): answered in place
 //   from local files, they reach no network;
-// - 13 (sale look-up), 16 (music decoder), 19 (batch download), 21 (AppSync):
-//   not yet here; they need the host's device records or download centre
-//   (DownloadCenterStub) playing along in the run.
+// - 16 (music decoder), 19 (batch download), 21 (AppSync): not yet here;
+//   they need the host's download centre (DownloadCenterStub) or runtime
+//   files in the working folder playing along in the run.
 inline const std::vector<KindRow>& Kinds() {
   static const std::vector<KindRow> rows = {
       {"rankings", kinds::Rankings,
@@ -964,6 +979,13 @@ inline const std::vector<KindRow>& Kinds() {
       {"white list", kinds::QpkWhiteList, [](const SampleDevice&) { return "qpk-list"; },
        kinds::QpkWhiteListAnswers, false, Match::Key, nullptr, false, Misbehaviour::None,
        [](const IMessage&) { return false; }},
+      // The serial-number site's answer is no record: no second answer.
+      {"sale look-up", kinds::SellInfo, [](const SampleDevice&) { return "sell-record"; },
+       [](const std::vector<WindowRecord>& r) {
+         return kinds::Answers<ResponseDeviceSellInfoMsg>(
+             r, [](const auto& m) { return SerialOfDevice(m.deviceId); },
+             [](const auto& m) { return !IsValidSellDate(m.coverageEndDate); });
+       }},
   };
   return rows;
 }

@@ -59,6 +59,7 @@ class MixedLoadTest : public ::testing::Test {
 
   SampleServices samples;  // outlives the servers that call it
   ModuleHost host;
+  ScopedSetting sellRetry{L"Sell.RetryDelayMs", L"20"};
 };
 
 TEST_F(MixedLoadTest, EveryRequestGetsExactlyOneAnswer) {
