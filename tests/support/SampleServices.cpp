@@ -69,6 +69,7 @@ const Service kServices[] = {
     {"recommend-soft", "/list", ""},
     {"risk-file", "/tips.json", ""},
     {"copycat", "/protocol/GetPCSuiteAppCheckInfo", ""},
+    {"batch-list", "/batch/list.xml", ""},
     {"sell-record", "/controller.ashx", "Action=getphonedevice"},
     {"sell-site", "/Ajax/SNSearch/", ""},
     {"qpk-version", "/soft/all/controller.ashx", "getversion=true"},
@@ -354,6 +355,13 @@ std::string SampleServices::Answer(const std::string& name, const LoopbackServer
     }
     w.EndStruct();
     return w.bytes();
+  }
+  if (name == "batch-list") {
+    std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?><content>";
+    for (const char* id : {"1", "2"})
+      xml += std::string("<item><url>http://res.invalid/get?action=download&amp;module=soft&amp;resid=") +
+             id + "&amp;url=http%3A%2F%2Ff.invalid%2F" + id + "</url></item>";
+    return xml + "</content>";
   }
   if (name == "sell-record") return "<r><CovEndDate>2016-05-20</CovEndDate><Hash>h</Hash></r>";
   if (name == "sell-site") return "no record";

@@ -46,6 +46,7 @@
 #include "framework/DeviceDataManager.h"
 #include "framework/Singleton.h"
 #include "install/AppDownloadInfoMsg.h"
+#include "install/BatchDownloadMsg.h"
 #include "install/ChannelDownloadMsg.h"
 #include "install/CopycateSoftMsg.h"
 #include "install/DeviceAppUpdateMsg.h"
@@ -686,6 +687,18 @@ inline int SellInfo(const SampleDevice& d, int serial, const std::string&) {
   return serial;
 }
 
+// The host names the list's address. No download centre answers in the
+// run: each link it is handed counts as taken.
+inline int BatchDownload(const SampleDevice& d, int serial, const std::string& base) {
+  RequestBatchDownloadMsg r;
+  r.contextText = L"whole";
+  r.deviceId = d.id;
+  r.listUrl = CCodeOperation::UTF_8ToUnicode(base + "/batch/list.xml?n=" + std::to_string(serial));
+  r.platformName = L"Android";
+  r.GetData();
+  return r.requestTaskId;
+}
+
 inline std::vector<Finished> UpdateAnswers(const std::vector<WindowRecord>& records) {
   // A check answers in several groups and one end: it failed when no
   // message of its key carried an update.
@@ -704,9 +717,9 @@ inline std::vector<Finished> UpdateAnswers(const std::vector<WindowRecord>& reco
 // Every kind of the dispatcher that goes to the network has a row, but:
 // - 27 (local guide page) and 33 (built-in package lists): answered in place
 //   from local files, they reach no network;
-// - 16 (music decoder), 19 (batch download), 21 (AppSync): not yet here;
-//   they need the host's download centre (DownloadCenterStub) or runtime
-//   files in the working folder playing along in the run.
+// - 16 (music decoder), 21 (AppSync): not yet here; they need runtime files
+//   in the working folder or the download centre's notices (DownloadCenterStub)
+//   playing along in the run.
 inline const std::vector<KindRow>& Kinds() {
   static const std::vector<KindRow> rows = {
       {"rankings", kinds::Rankings,
@@ -985,6 +998,12 @@ inline const std::vector<KindRow>& Kinds() {
          return kinds::Answers<ResponseDeviceSellInfoMsg>(
              r, [](const auto& m) { return SerialOfDevice(m.deviceId); },
              [](const auto& m) { return !IsValidSellDate(m.coverageEndDate); });
+       }},
+      {"batch download", kinds::BatchDownload, [](const SampleDevice&) { return "batch-list"; },
+       [](const std::vector<WindowRecord>& r) {
+         return kinds::Answers<ResponseBatchDownloadMsg>(
+             r, [](const auto& m) { return m.requestTaskId; },
+             [](const auto& m) { return !m.allAdded; });
        }},
   };
   return rows;
