@@ -1,17 +1,34 @@
 // The mixed load: 8 host threads send 500 requests of every network kind,
 // for the sample devices in turn, against the sample services; then the same
-// with services misbehaving under a stall time-out of 2 s (shorter ones end
-// good answers too when thousands of requests share the machine). Each run checks
-// that every request got exactly one final answer (of its failure sort
-// where its service misbehaves) and prints the wall time, the answers per
-// second and the process's peak resident memory.
+// with one service in five misbehaving (SampleServices::OneInFive) under a
+// stall time-out of 2 s (shorter ones end good answers too when thousands of
+// requests share the machine). Each run checks that every request got
+// exactly one final answer (of its failure sort where its service
+// misbehaves) and prints the wall time, the answers per second and the peak
+// resident memory of that run alone (the peak is reset before each run).
+//
+// The sample services run in a child process forked before anything else
+// starts, so the peak is the module's and its host's, not the services'
+// (whose thread per connection would otherwise count as much as the
+// module's worker per request).
+//
+// Like any host that runs a thread per request, it caps glibc's malloc
+// arenas (one per thread up to 8 per core otherwise): each arena keeps the
+// memory its threads freed, and with a thousand workers in flight those
+// idle arenas were about half of the peak. OSTREL_BENCH_ARENAS=0 leaves
+// glibc's default, to compare.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <map>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +37,8 @@
 #include "support/ModuleHost.h"
 #include "support/SampleServices.h"
 #include "support/ScopedSetting.h"
+#include "web/WebHosts.h"
+#include "win32/Settings.h"
 #include "support/WholeKinds.h"
 
 namespace {
@@ -29,110 +48,146 @@ using namespace ostrel_test;
 constexpr int kThreads = 8;
 constexpr int kPerKind = 500;
 
-struct Sent {
-  size_t kind;
-  int key;
-  bool expectFailure;
-};
-
-size_t Finished(const std::vector<WindowRecord>& records) {
-  size_t n = 0;
-  for (const KindRow& row : Kinds()) n += row.finished(records).size();
-  return n;
-}
-
-// "" when every request has exactly one answer of the expected sort.
-std::string Verify(const std::vector<Sent>& sent, const std::vector<WindowRecord>& records) {
-  for (size_t k = 0; k < Kinds().size(); ++k) {
-    std::map<int, std::vector<bool>> answers;
-    for (const auto& f : Kinds()[k].finished(records)) answers[f.key].push_back(f.failed);
-    size_t lost = 0, doubled = 0, wrong = 0, failedGood = 0;
-    for (const Sent& s : sent) {
-      if (s.kind != k) continue;
-      auto it = answers.find(s.key);
-      if (!Answered(Kinds()[k], s.expectFailure)) {
-        if (it != answers.end()) ++doubled;
-        continue;
-      }
-      if (it == answers.end()) {
-        ++lost;
-        continue;
-      }
-      if (it->second.size() != 1) ++doubled;
-      if (it->second[0] != s.expectFailure) ++(s.expectFailure ? wrong : failedGood);
-      answers.erase(it);
-    }
-    if (lost || doubled || wrong || failedGood || !answers.empty())
-      return std::string(Kinds()[k].name) + ": " + std::to_string(lost) + " lost, " +
-             std::to_string(doubled) + " duplicated, " + std::to_string(wrong) +
-             " good where a failure was due, " + std::to_string(failedGood) +
-             " failed on a good service, " + std::to_string(answers.size()) + " of no request";
-  }
-  return "";
-}
-
+// The kernel's peak resident size of this process (VmHWM), in kB; writing
+// "5" to clear_refs starts it again from the present size.
 long PeakResidentKb() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_maxrss;
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return 0;
 }
+
+void ResetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// The sample services in their child process, driven by one-byte commands
+// over a pipe: 'F' one service in five misbehaving, 'C' none, 'U' the number
+// of requests no service served (answered as 4 bytes), 'Q' quit.
+class ServiceProcess {
+ public:
+  // Forks; call before any thread exists.
+  static void Start() {
+    int commands[2], replies[2];
+    if (pipe(commands) != 0 || pipe(replies) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(commands[1]);
+      close(replies[0]);
+      Serve(commands[0], replies[1]);
+    }
+    close(commands[0]);
+    close(replies[1]);
+    commands_ = commands[1];
+    replies_ = replies[0];
+    if (!ReadAll(ports_, sizeof ports_)) ports_[0] = ports_[1] = 0;
+  }
+  static void Stop() {
+    Command('Q');
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+  }
+  static bool Command(char c) { return pid_ > 0 && write(commands_, &c, 1) == 1; }
+  static uint32_t Unserved() {
+    uint32_t n = UINT32_MAX;
+    if (!Command('U') || !ReadAll(&n, sizeof n)) return UINT32_MAX;
+    return n;
+  }
+  static std::string HostPort(int family) { return "127.0.0.1:" + std::to_string(ports_[family]); }
+  // Every host kind of both families at the child's two servers.
+  static void PointHosts() {
+    for (int k = 0; k <= static_cast<int>(WebHostKind::SerialNumberSite); ++k)
+      for (int f = 0; f < 2; ++f) {
+        const std::wstring key = WebHostSettingKey(static_cast<WebHostKind>(k),
+                                                   f == 0 ? WebHostFamily::A : WebHostFamily::B);
+        if (!key.empty()) ostrel_platform::SetSetting(key, CCodeOperation::UTF_8ToUnicode(HostPort(f)));
+      }
+  }
+
+ private:
+  [[noreturn]] static void Serve(int commands, int replies) {
+    {
+      SampleServices samples;  // outlives the servers that call it
+      LoopbackServer a, b;
+      samples.ServeOn(a);
+      samples.ServeOn(b);
+      const int ports[2] = {a.port(), b.port()};
+      if (write(replies, ports, sizeof ports) == static_cast<ssize_t>(sizeof ports)) {
+        char c = 0;
+        while (read(commands, &c, 1) == 1 && c != 'Q') {
+          if (c == 'F')
+            for (const auto& [name, fault] : SampleServices::OneInFive()) samples.SetFault(name, fault);
+          if (c == 'C') samples.ClearFaults();
+          if (c == 'U') {
+            const uint32_t n = static_cast<uint32_t>(samples.Unserved().size());
+            if (write(replies, &n, sizeof n) != static_cast<ssize_t>(sizeof n)) break;
+          }
+        }
+      }
+    }
+    _exit(0);
+  }
+  static bool ReadAll(void* out, size_t n) {
+    auto* p = static_cast<char*>(out);
+    while (n > 0) {
+      const ssize_t got = read(replies_, p, n);
+      if (got <= 0) return false;
+      p += got;
+      n -= static_cast<size_t>(got);
+    }
+    return true;
+  }
+
+  static inline pid_t pid_ = -1;
+  static inline int commands_ = -1;
+  static inline int replies_ = -1;
+  static inline int ports_[2] = {0, 0};
+};
 
 void Run(benchmark::State& state, const std::map<std::string, Misbehaviour>& faults) {
   HotRecommendCacheTestPeer::Clear();
-  SampleServices samples;  // outlives the servers that call it
   ModuleHost host;
-  samples.ServeOn(host.familyA);
-  samples.ServeOn(host.familyB);
+  ScopedSetting sellRetry(L"Sell.RetryDelayMs", L"20");
+  ServiceProcess::PointHosts();
+  ServiceProcess::Command(faults.empty() ? 'C' : 'F');
   ConnectSampleDevices();
-  std::set<std::string> misbehaving;
-  for (const auto& [name, fault] : faults) {
-    samples.SetFault(name, fault);
-    misbehaving.insert(name);
-  }
   const int total = kPerKind * static_cast<int>(Kinds().size());
+  const std::string base = "http://" + ServiceProcess::HostPort(0);
 
   for (auto _ : state) {
-    std::vector<Sent> sent(total);
+    ResetPeakResident();
     const auto start = std::chrono::steady_clock::now();
-    const std::string base = host.familyA.url("");
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-      threads.emplace_back([&, t] {
-        for (int i = t; i < total; i += kThreads) {
-          const size_t kind = i % Kinds().size();
-          const SampleDevice& d = SampleDevices()[(i / Kinds().size()) % SampleDevices().size()];
-          const KindRow& row = Kinds()[kind];
-          const int key = row.send(d, i, base);
-          sent[i] = {kind, key, misbehaving.count(row.service(d)) != 0};
-        }
-      });
-    }
-    for (auto& th : threads) th.join();
-    size_t due = 0;
-    for (const Sent& s : sent) due += Answered(Kinds()[s.kind], s.expectFailure) ? 1 : 0;
-    // Counting finished answers walks every record: do it a few times a
-    // second, not on every message.
-    const auto limit = start + std::chrono::seconds(120);
+    // From the first request on, the records are reduced as they come: kept
+    // whole, they would be a large share of the peak and measure the
+    // benchmark, not the module. The tally is this thread's alone.
+    AnswerTally tally;
+    std::atomic<size_t> due{SIZE_MAX};
     bool all = false;
-    while (!all && std::chrono::steady_clock::now() < limit) {
-      host.window.WaitForCount(host.window.Count() + 100000, std::chrono::milliseconds(100));
-      all = host.window.WaitFor(
-          [&](const std::vector<WindowRecord>& r) { return Finished(r) >= due; },
-          std::chrono::milliseconds(0));
-    }
+    std::thread housekeeper([&] {
+      const auto limit = start + std::chrono::seconds(120);
+      while (!all && std::chrono::steady_clock::now() < limit) {
+        host.window.WaitForCount(host.window.Count() + 100000, std::chrono::milliseconds(100));
+        tally.Add(host.window.Take());
+        all = tally.Count() >= due.load();
+      }
+    });
+    const std::vector<SentRequest> sent =
+        SendRequests(total, kThreads, faults, base);
+    due = AnswersDue(sent);
+    housekeeper.join();
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     host.WaitForWorkers(std::chrono::seconds(30));
-    const std::vector<WindowRecord> records = host.window.Take();
-    const std::string fault = all ? Verify(sent, records) : "not every request was answered";
-    std::printf("%s: %d requests, %.3f s wall, %.0f answers/s, peak resident %.1f MB%s%s\n",
-                faults.empty() ? "mixed load" : "mixed load, services misbehaving", total, seconds,
-                total / seconds, PeakResidentKb() / 1024.0, fault.empty() ? "" : ": ",
-                fault.c_str());
+    const double peakMb = PeakResidentKb() / 1024.0;
+    std::string fault = all ? "" : "not every request was answered; ";
+    tally.Add(host.window.Take());
+    for (const std::string& f : VerifyAnswers(sent, tally.ByKind())) fault += f + "; ";
+    if (ServiceProcess::Unserved() != 0) fault += "requests no sample serves; ";
+    std::printf("%s: %zu kinds, %d requests, %.3f s wall, %.0f answers/s, peak resident %.1f MB%s%s\n",
+                faults.empty() ? "mixed load" : "mixed load, one service in five misbehaving",
+                Kinds().size(), total, seconds, total / seconds, peakMb,
+                fault.empty() ? "" : ": ", fault.c_str());
     std::fflush(stdout);
     if (!fault.empty()) state.SkipWithError(fault.c_str());
     state.counters["answers_per_s"] = total / seconds;
-    state.counters["peak_rss_mb"] = PeakResidentKb() / 1024.0;
+    state.counters["peak_rss_mb"] = peakMb;
   }
   HotRecommendCacheTestPeer::Clear();
 }
@@ -142,17 +197,22 @@ void BM_MixedLoad(benchmark::State& state) { Run(state, {}); }
 void BM_MixedLoadMisbehaving(benchmark::State& state) {
   ScopedSetting receive(L"WinInet.ReceiveTimeoutMs", L"2000");
   ScopedSetting stall(L"Net.StallTimeoutMs", L"2000");
-  Run(state, {{"rankings", Misbehaviour::CloseMidBody},
-              {"hot-recommended", Misbehaviour::Stall},
-              {"web-app-search", Misbehaviour::Garbage},
-              {"web-app-recommend", Misbehaviour::Garbage},
-              {"web-app-recommend-store", Misbehaviour::Garbage},
-              {"update-check", Misbehaviour::ServerError},
-              {"need-install", Misbehaviour::Stall}});
+  Run(state, SampleServices::OneInFive());
 }
 
 }  // namespace
 
 BENCHMARK(BM_MixedLoad)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MixedLoadMisbehaving)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  const char* arenas = std::getenv("OSTREL_BENCH_ARENAS");
+  const int arenaCap = arenas != nullptr ? std::atoi(arenas) : 2;
+  if (arenaCap > 0) mallopt(M_ARENA_MAX, arenaCap);
+  std::printf("malloc arenas: %s\n", arenaCap > 0 ? std::to_string(arenaCap).c_str() : "glibc default");
+  ServiceProcess::Start();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  ServiceProcess::Stop();
+  return 0;
+}

@@ -2,8 +2,8 @@
 // the framework (settings, logs, data folders, a main window), connects a
 // few simulated devices, starts the module, asks for the rankings, the editor
 // picks, the hot recommendations, a web application search, a local-package
-// update check and a device picture, prints the records that reach its
-// window, and shuts down.
+// update check, a device picture and the toolbox list, prints the records
+// that reach its window, and shuts down.
 //
 // The web services are the sample services on 127.0.0.1, unless a settings
 // file given as the first argument points the host kinds elsewhere
@@ -25,6 +25,7 @@
 #include "catalogue/WebAppSearchMsg.h"
 #include "common/CCodeOperation.h"
 #include "content/DevicePhoneImageMsg.h"
+#include "content/PcSuiteDataMsg.h"
 #include "core/BaseMessage.h"
 #include "device/DeviceManager.h"
 #include "entry/Ostrel.h"
@@ -140,6 +141,15 @@ class MainWindow {
                   p->screenWidth, p->screenHeight, p->screenStartX, p->screenStartY,
                   Narrow(p->imagePath).c_str());
       final = true;
+    } else if (auto* t = dynamic_cast<const ResponsePcSuiteDataMsg*>(&m)) {
+      std::printf("toolbox list (task %d), version %d\n", t->toolTaskId, t->listVersion);
+      // Keyed by platform: -1 all, 1 iPhone, 0 any other.
+      for (const auto& [platform, tools] : t->tools)
+        for (const ToolItem& i : tools)
+          std::printf("    [%d] %s %s %s, icon %s\n", platform, Narrow(i.value).c_str(),
+                      Narrow(i.name).c_str(), Narrow(i.fileVersion).c_str(),
+                      i.iconPath.empty() ? "none" : Narrow(i.iconPath).c_str());
+      final = true;
     } else if (auto* r = dynamic_cast<const ResponseGetRankSoftsInfoMsg*>(&m)) {
       std::printf("rankings for %s (task %d)\n",
                   CCodeOperation::UnicodeToUTF_8(r->deviceId).c_str(), r->taskId);
@@ -183,6 +193,9 @@ int main(int argc, char** argv) {
 
   config->phoneImageDir = wide(root / "pictures") + L"/";
   fs::create_directories(root / "pictures");
+  config->toolIconDir = wide(root / "tools") + L"/";
+  config->toolsIniPath = wide(root / "tools.ini");
+  config->toolsCachePath = wide(root / "tools" / "list.json");
 
   std::unique_ptr<SampleService> service;
   if (argc > 1) {
@@ -272,13 +285,18 @@ int main(int argc, char** argv) {
   picture.imagePath = wide(root / "pictures" / "example-iphone.png");
   picture.GetData();
 
-  // The toolbox list comes here once the module has it.
+  // The host names the toolbox list's two addresses; this host keeps them
+  // on its main host.
+  RequestPcSuiteDataMsg toolbox;
+  toolbox.dataUrl = BuildWebUrl(WebHostKind::Main, L"/tools/data");
+  toolbox.versionUrl = BuildWebUrl(WebHostKind::Main, L"/tools/version");
+  toolbox.Send();
 
   std::printf("started tasks %d, %d, %d, %d, %d, check %d, picture %d\n", ranking.taskId,
               editor.taskId, tabletRanking.taskId, hot.taskId, search.taskId,
               updates.LocalAppMsgBase::taskId, picture.imageTaskId);
 
-  const int expected = 7;
+  const int expected = 8;
   const bool answered = window.WaitFor(expected, std::chrono::seconds(30));
   // Workers end soon after their answer; without answers, wait no longer.
   Singleton::GetThreadManager()->WaitAll(answered ? 30000 : 1000);

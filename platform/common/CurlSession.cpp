@@ -26,6 +26,7 @@ CurlSession::CurlSession(const std::string& url, bool follow) : curl_(curl_easy_
   curl_easy_setopt(curl_, CURLOPT_FOLLOWLOCATION, follow ? 1L : 0L);
   curl_easy_setopt(curl_, CURLOPT_MAXREDIRS, static_cast<long>(maxRedirects));
   curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl_, CURLOPT_BUFFERSIZE, 4096L);
   if (connectMs > 0) curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectMs));
   // No byte in either direction for stallMs ends the transfer. curl's own
   // low-speed check averages over several seconds, so a server that stalls

@@ -1,12 +1,14 @@
 #include "common/VxZlib.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <utility>
@@ -97,14 +99,18 @@ class Transaction {
     return fs::is_directory(dir, ec);
   }
 
-  // Renames the staged file over target; an existing file is moved aside
-  // first.
+  // Renames the staged file over target; an existing file is kept aside
+  // first. The aside name is a second link, so the target never goes
+  // missing for a reader (another worker checking the same file while this
+  // one unpacks); the rename below replaces it in one step.
   bool Place(ostrel_common::AtomicFile& file, const std::string& target) {
     std::error_code ec;
     std::string aside;
     if (fs::exists(fs::symlink_status(target, ec))) {
       aside = ostrel_common::TempNameFor(target);
-      if (std::rename(target.c_str(), aside.c_str()) != 0) return false;
+      if (::link(target.c_str(), aside.c_str()) != 0 &&
+          std::rename(target.c_str(), aside.c_str()) != 0)
+        return false;
     }
     const auto& hook = ostrel_common::UnzipPlaceHookForTests();
     const bool placed = (!hook || hook(target)) && file.CommitTo(target);
@@ -159,6 +165,12 @@ bool VxZlib::UnZipFile(const std::wstring& zip, const std::wstring& folder,
                        const std::wstring& password, bool overwrite, const std::wstring& subFolder,
                        bool junkPaths) {
   if (folder.empty()) return false;
+  // One archive at a time: libzip converts entry times with mktime, whose
+  // time-zone state glibc guards with a lock ThreadSanitizer cannot see, and
+  // two workers unpacking into one folder would interleave their replacing.
+  // Archives are few and small; the wait costs nothing that matters.
+  static std::mutex oneAtATime;
+  std::lock_guard<std::mutex> serial(oneAtATime);
   const long long maxEntry = ostrel_platform::GetSettingInt(L"Zip.MaxEntryBytes", 512LL << 20);
   const long long maxTotal = ostrel_platform::GetSettingInt(L"Zip.MaxTotalBytes", 2LL << 30);
   const long long maxEntries = ostrel_platform::GetSettingInt(L"Zip.MaxEntries", 65535);

@@ -29,6 +29,7 @@ using Clock = std::chrono::steady_clock;
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
 constexpr long kMaxRedirects = 10;
+constexpr long kCurlBufferBytes = 4096;
 constexpr long long kDefaultConnectTimeoutMs = 60000;
 constexpr long long kDefaultReceiveTimeoutMs = 30000;
 // A server that drips a byte now and then never trips the receive time-out;
@@ -686,6 +687,9 @@ BOOL Send(Request& r, std::string body, const Headers& extra) REQUIRES(r.mutex) 
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  // Callers read 1 KB at a time and answers are small; curl's default 16 KB
+  // receive buffer per exchange in flight is most of its memory.
+  curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kCurlBufferBytes);
   curl_easy_setopt(e, CURLOPT_PATH_AS_IS, 1L);
   curl_easy_setopt(e, CURLOPT_HTTP_CONTENT_DECODING, 0L);
   curl_easy_setopt(e, CURLOPT_HTTP_VERSION,

@@ -280,6 +280,26 @@ TEST(Unzip, FailureInThePlacingPassLeavesTheFolderAsItWas) {
   }
 }
 
+// While a file is replaced its name never goes missing: a reader at any
+// moment finds the old bytes or the new ones.
+TEST(Unzip, AReplacedFileKeepsItsNameWhileTheNewOneIsPlaced) {
+  struct HookReset {
+    ~HookReset() { ostrel_common::UnzipPlaceHookForTests() = nullptr; }
+  } reset;
+  ostrel_test::TempDir dir;
+  WriteZip(dir.file("ok.zip"), {{"a.txt", "new a"}});
+  ASSERT_TRUE(dir.write("out/a.txt", "old a"));
+  std::string seen = "<not asked>";
+  ostrel_common::UnzipPlaceHookForTests() = [&](const std::string&) {
+    seen = dir.exists("out/a.txt") ? dir.read("out/a.txt") : "<missing>";
+    return true;
+  };
+  ASSERT_TRUE(CFileOperation::UnZipFile(dir.file(L"ok.zip"), dir.file(L"out")));
+  EXPECT_EQ(seen, "old a");
+  EXPECT_EQ(dir.read("out/a.txt"), "new a");
+  EXPECT_EQ(ListAll(dir.file("out")).size(), 1u);  // nothing left aside
+}
+
 TEST(Unzip, NotAnArchive) {
   ostrel_test::TempDir dir;
   ASSERT_TRUE(dir.write("junk.zip", "PK\x03\x04 not really"));

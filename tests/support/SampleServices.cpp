@@ -1,8 +1,11 @@
 #include "support/SampleServices.h"
 
 #include <cstdint>
+#include <cstdlib>
 
 #include "support/NetStreamWriter.h"
+#include "support/PlainBase64.h"
+#include "support/ZipBuilder.h"
 
 namespace ostrel_test {
 
@@ -26,6 +29,7 @@ const Service kServices[] = {
     {"update-check", "/service.ashx", "act=404&"},
     {"update-check-ios", "/appupdate2/service.ashx", ""},
     {"web-app-search", "/service.ashx", ""},
+    {"update-notes", "/app/controller.ashx", "act=getsoftuprgadeinfo"},
     {"web-app-recommend", "/app/controller.ashx", ""},
     {"web-app-recommend-store", "/controller.ashx", "act=getreccommendsoftsbyimei"},
     {"device-picture-ios", "/Controller.ashx", "action=getiosmobilesnapinfo"},
@@ -38,6 +42,39 @@ const Service kServices[] = {
     {"daily-store", "/controller.ashx", "act=getdailyandguessinfo"},
     {"need-install", "/app/service/do", ""},
     {"need-install-store", "/controller.ashx", "act=checkpcsuitepop"},
+    {"module-menu", "/controller.ashx", "act=getnewclientmenu"},
+    {"top-menu", "/controller.ashx", "act=getnewtopmenu"},
+    {"skins", "/protocol/GetPCSuiteSkin", ""},
+    {"clean-up", "/protocol/GetRecommendSoftsForClearUp", ""},
+    {"distributor-mac", "/protocol/GetDistributorMac", ""},
+    {"toolbox-version", "/tools/version", ""},
+    {"toolbox-list", "/tools/data", ""},
+    {"toolbox-icon", "/tools/icon.png", ""},
+    {"support-links", "/protocol/GetPhoneSupportLinkUrl", ""},
+    {"support-picture", "/support/picture.png", ""},
+    {"web-image", "/web/image.png", ""},
+    {"pre-install", "/protocol/GetRecommendSoftsPreInstall", ""},
+    {"pre-install-icon", "/icons/pre.png", ""},
+    {"vote-binary", "/protocol/getvoteconfig", ""},
+    {"vote", "/controller.ashx", "act=dovote"},
+    {"vote-config", "/controller.ashx", "act=getvoteconfig"},
+    {"announcements", "/controller.ashx", "act=getannouncement"},
+    {"contact-version", "/controller.ashx", "name=contactrecommended"},
+    {"contact-package", "/pkg/contacts.zip", ""},
+    {"connect-tutorial", "/nav/controller.ashx", "action=GetTutorial"},
+    {"web-page-version", "/nav/controller.ashx", "action=GetPcResource"},
+    {"tutorial", "/nav/controller.ashx", "action=gettutorial"},
+    {"skip-link", "/go", ""},
+    {"channel-download", "/protocol/getchannelDownload", ""},
+    {"recommend-soft", "/list", ""},
+    {"risk-file", "/tips.json", ""},
+    {"copycat", "/protocol/GetPCSuiteAppCheckInfo", ""},
+    {"batch-list", "/batch/list.xml", ""},
+    {"sell-record", "/controller.ashx", "Action=getphonedevice"},
+    {"sell-site", "/Ajax/SNSearch/", ""},
+    {"qpk-version", "/soft/all/controller.ashx", "getversion=true"},
+    {"qpk-list", "/soft/all/controller.ashx", "getversion=false"},
+    {"app-download-info", "/Soft/All/Controller.ashx", "action=getsoftsxmlbyidentifier"},
 };
 
 const char* const kAppNames[] = {"Pocket Atlas", "Tide Tables", "Quiet Notes"};
@@ -160,7 +197,80 @@ std::string DevicePicture(const LoopbackServer& server) {
          "<ScreenStartX>31</ScreenStartX><ScreenStartY>97</ScreenStartY></r>";
 }
 
+std::string Skins() {
+  NetStreamWriter w;
+  w.Int(1).BeginStruct().BeginList(static_cast<int32_t>(kSampleSkins));
+  for (size_t n = 1; n <= kSampleSkins; ++n) {
+    w.BeginStruct();
+    for (int f = 1; f <= 7; ++f) w.String("skin " + std::to_string(n) + " field " + std::to_string(f));
+    w.EndStruct();
+  }
+  w.EndStruct();
+  return w.bytes();
+}
+
+// One tool for each platform key; the icons are the serving server's.
+std::string ToolboxList(const LoopbackServer& server) {
+  std::string items;
+  const char* platforms[] = {"all", "iphone", "android"};
+  for (int i = 0; i < 3; ++i) {
+    if (i != 0) items += ",";
+    items += R"({"value":"tool-)" + std::to_string(i) + R"(","name":")" + kAppNames[i] +
+             R"(","platform":")" + platforms[i] + R"(","icon":")" + server.url("/tools/icon.png") +
+             R"(","url":"http://tools.invalid/)" + std::to_string(i) +
+             R"(.zip","filesize":"1.2 MB","desc":"A sample tool","fileversion":"1.0"})";
+  }
+  return R"({"version":"13","Code":0,"Item":[)" + items + "]}";
+}
+
+// One group of two links, three texts each.
+std::string SupportLinks() {
+  NetStreamWriter w;
+  w.Int(1).BeginStruct().BeginList(2);
+  for (const char* t : {"guide", "drivers"})
+    w.BeginStruct().String(std::string(t) + " 1").String(std::string(t) + " 2").String(std::string(t) + " 3").EndStruct();
+  w.EndStruct();
+  return w.bytes();
+}
+
+std::string PreInstall(const LoopbackServer& server) {
+  NetStreamWriter w;
+  w.Int(1).BeginStruct().BeginList(2);
+  for (int32_t id = 1; id <= 2; ++id) {
+    w.BeginStruct().Int(id).String(kAppNames[id - 1]).String(server.url("/icons/pre.png"));
+    w.String("three").Int(9).String("four").String("five").String("six");
+    w.String("pre-" + std::to_string(id)).String("eight").EndStruct();
+  }
+  w.EndStruct();
+  return w.bytes();
+}
+
+// One questionnaire, shown.
+std::string VoteBinary() {
+  NetStreamWriter w;
+  w.Int(1).BeginStruct().Byte(1).Byte(0);
+  w.String(
+      "<root><VoteConfig version=\"1.0\"><title value=\"Sample\"/><pos type=\"2\" x=\"10\" "
+      "y=\"-3\"/><modules><module main=\"Apps\" sub=\"s\" param=\"p\"/></modules>"
+      "<PostInfo resourceid=\"r1\" RESOURCETYPE=\"rt\" sid=\"9\"/></VoteConfig></root>");
+  w.EndStruct();
+  return w.bytes();
+}
+
+std::string Announcements() {
+  return R"({"Version":4,"data":[{"ID":7,"Icon":")" + PlainBase64("\x89PNG sample icon") +
+         R"("},{"ID":9,"ButtonImage":")" + PlainBase64("sample button") + R"("}]})";
+}
+
 }  // namespace
+
+std::map<std::string, Misbehaviour> SampleServices::OneInFive() {
+  const Misbehaviour faults[] = {Misbehaviour::CloseMidBody, Misbehaviour::Stall,
+                                 Misbehaviour::Garbage, Misbehaviour::ServerError};
+  std::map<std::string, Misbehaviour> out;
+  for (size_t i = 4; i < Names().size(); i += 5) out[Names()[i]] = faults[(i / 5) % 4];
+  return out;
+}
 
 const std::vector<std::string>& SampleServices::Names() {
   static const std::vector<std::string> names = [] {
@@ -190,7 +300,76 @@ std::string SampleServices::Answer(const std::string& name, const LoopbackServer
   if (name == "recommend-softs-store") return RecommendSoftsStore();
   if (name == "need-install" || name == "need-install-store")
     return "http://page.invalid/?tab3=true&actname=new&title2=Sample";
-  if (name == "daily" || name == "daily-store") return DailyLists();
+  if (name == "daily" || name == "daily-store" || name == "clean-up") return DailyLists();
+  if (name == "module-menu" || name == "top-menu") return kSampleMenu;
+  if (name == "skins") return Skins();
+  if (name == "distributor-mac") {
+    NetStreamWriter w;
+    w.Int(1).BeginStruct().Int(1).EndStruct();
+    return w.bytes();
+  }
+  if (name == "toolbox-version") return R"({"Code":0,"version":13})";
+  if (name == "toolbox-list") return ToolboxList(server);
+  if (name == "support-links") return SupportLinks();
+  if (name == "support-picture" || name == "web-image") return std::string(300, 'p');
+  if (name == "pre-install") return PreInstall(server);
+  if (name == "pre-install-icon") return "\x89PNG\r\n\x1a\n pre-install icon";
+  if (name == "vote-binary") return VoteBinary();
+  if (name == "vote") return "ok";
+  if (name == "vote-config") return R"(<cfg NoticeEnabled="1"><VoteConfig/></cfg>)";
+  if (name == "announcements") return Announcements();
+  if (name == "contact-version")
+    return R"({"code":0,"Version":1,"Url":")" + server.url("/pkg/contacts.zip") + R"("})";
+  if (name == "contact-package")
+    return ZipBytes({{"ContactRecommended.json", R"(["sample contact"])"}});
+  if (name == "connect-tutorial" || name == "tutorial")
+    return R"({"code":0,"url":"http://tutorial.invalid/page"})";
+  if (name == "web-page-version") return R"({"version":0})";
+  if (name == "skip-link") return R"(<p><a href="http://target.invalid/app?a=1&amp;b=2">here</a>)";
+  if (name == "app-download-info")
+    return "<?xml version=\"1.0\"?><Result><StatusCode>1</StatusCode><DownloadUrl>"
+           "http://files.invalid/sample.ipa</DownloadUrl><Identifier>sample.app.0</Identifier>"
+           "<MD5>m5</MD5></Result>";
+  if (name == "update-notes") return R"({"info":"first\nsecond","percentage":"75"})";
+  if (name == "channel-download") {
+    NetStreamWriter w;
+    w.Int(1).BeginStruct().String("channel").String("sample").Int64(5).String("c").String("d");
+    w.EndStruct();
+    return w.bytes();
+  }
+  if (name == "recommend-soft") {
+    std::string soft;
+    for (int i = 0; i < 2; ++i)
+      soft += std::string(i ? "," : "") + R"({"id":")" + std::to_string(i + 1) + R"(","title":")" +
+              kAppNames[i] + R"(","identifier":"sample.other.)" + std::to_string(i) +
+              R"(","iconurl":"","downloadurl":"http://d.invalid/?safetyTipsCodes=12,7&p=1"})";
+    return R"({"Soft":[)" + soft + "]}";
+  }
+  if (name == "risk-file") return R"({"Version":"3","Item":[{"Code":"a1","Url":"u1"},{"Code":"b2"}]})";
+  if (name == "copycat") {
+    NetStreamWriter w;
+    w.Int(1).BeginStruct().BeginList(2);
+    for (int i = 0; i < 2; ++i) {
+      w.BeginStruct().Int(5).String("sample.app." + std::to_string(i)).Byte(1).Byte(0).Byte(1);
+      w.String("sample info").Byte(1).Byte(0).EndStruct();
+    }
+    w.EndStruct();
+    return w.bytes();
+  }
+  if (name == "batch-list") {
+    std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?><content>";
+    for (const char* id : {"1", "2"})
+      xml += std::string("<item><url>http://res.invalid/get?action=download&amp;module=soft&amp;resid=") +
+             id + "&amp;url=http%3A%2F%2Ff.invalid%2F" + id + "</url></item>";
+    return xml + "</content>";
+  }
+  if (name == "sell-record") return "<r><CovEndDate>2016-05-20</CovEndDate><Hash>h</Hash></r>";
+  if (name == "sell-site") return "no record";
+  if (name == "qpk-version") return "<Version>9</Version>";
+  if (name == "qpk-list")
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><root><list name=\"qpk\" ver=\"9\">"
+           "<soft identifier=\"sample.app.0\"/><soft identifier=\"sample.app.1\"/></list></root>";
+  if (name == "toolbox-icon") return "\x89PNG\r\n\x1a\n sample icon";
   if (name == "app-grade") return R"({"code":0,"msg":"thank you"})";
   if (name == "device-picture-ios" || name == "device-picture-android")
     return DevicePicture(server);
@@ -252,6 +431,13 @@ LoopbackServer::Reply SampleServices::ReplyFor(const LoopbackServer::Request& re
     hold = hold_;
   }
   LoopbackServer::Reply reply = LoopbackServer::Reply::Page(200, Answer(name, server));
+  if (name == "contact-version") {
+    // The contacts take only the version after the one they hold.
+    const size_t at = request.query.find("version=");
+    const long long held = at == std::string::npos ? 0 : std::atoll(request.query.c_str() + at + 8);
+    reply.body = R"({"code":0,"Version":)" + std::to_string(held + 1) + R"(,"Url":")" +
+                 server.url("/pkg/contacts.zip") + R"("})";
+  }
   switch (fault) {
     case Misbehaviour::None:
       break;

@@ -25,6 +25,11 @@ enum class Misbehaviour {
   ServerError,   // a 500 page
 };
 
+// Texts of sample answers that a kind's answer carries as they stand.
+inline constexpr char kSampleMenu[] = R"({"menu":"sample","items":[1,2,3]})";
+inline constexpr wchar_t kSampleMenuText[] = LR"({"menu":"sample","items":[1,2,3]})";
+inline constexpr size_t kSampleSkins = 3;  // skins in the skin answer
+
 class SampleServices {
  public:
   // The services, by name. Adding a kind: add its service here (name, path,
@@ -32,6 +37,10 @@ class SampleServices {
   static const std::vector<std::string>& Names();
   // The name of the service a request goes to, "" when none serves it.
   static std::string ServiceFor(const LoopbackServer::Request& request);
+  // One service in five misbehaving: every fifth of Names() (the fifth, the
+  // tenth, ...), their faults taking CloseMidBody, Stall, Garbage and
+  // ServerError in turn.
+  static std::map<std::string, Misbehaviour> OneInFive();
   // The sample answer of a service (well formed, at least one record).
   static std::string Answer(const std::string& name, const LoopbackServer& server);
 

@@ -24,11 +24,13 @@ TEST(ReleaseUnderLoadTest, ReleaseWithEveryKindInFlightEndsCleanly) {
   ModuleHost host;
   samples.ServeOn(host.familyA);
   samples.ServeOn(host.familyB);
-  samples.SetHold(std::chrono::milliseconds(400));
+  // Longer than sending every request takes, also under TSan.
+  samples.SetHold(std::chrono::milliseconds(1500));
   ConnectSampleDevices();
   // The window the answers would reach; it is gone before they come.
   auto doomed = std::make_unique<RecordingWindow>(true);
 
+  BeginRun();
   const size_t perThread = Kinds().size() * SampleDevices().size();
   std::vector<std::thread> threads;
   const std::string base = host.familyA.url("");
