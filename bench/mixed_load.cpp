@@ -12,10 +12,10 @@
 // (whose thread per connection would otherwise count as much as the
 // module's worker per request).
 //
-// Like any host that runs a thread per request, it caps glibc's malloc
-// arenas (one per thread up to 8 per core otherwise): each arena keeps the
-// memory its threads freed, and with a thousand workers in flight those
-// idle arenas were about half of the peak. OSTREL_BENCH_ARENAS=0 leaves
+// As host of a module that runs a thread per request, it caps glibc's
+// malloc arenas (one per thread up to 8 per core otherwise): each arena
+// keeps the memory its threads freed, and with a thousand workers in flight
+// those idle arenas were about half of the peak. OSTREL_BENCH_ARENAS=0 leaves
 // glibc's default, to compare.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -37,9 +37,9 @@
 #include "support/ModuleHost.h"
 #include "support/SampleServices.h"
 #include "support/ScopedSetting.h"
+#include "support/WholeKinds.h"
 #include "web/WebHosts.h"
 #include "win32/Settings.h"
-#include "support/WholeKinds.h"
 
 namespace {
 
