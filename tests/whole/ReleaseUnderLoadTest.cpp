@@ -21,6 +21,7 @@ namespace {
 TEST(ReleaseUnderLoadTest, ReleaseWithEveryKindInFlightEndsCleanly) {
   HotRecommendCacheTestPeer::Clear();
   SampleServices samples;  // outlives the servers that call it
+  RuntimeFolder runtime;   // outlives the host's workers
   ModuleHost host;
   samples.ServeOn(host.familyA);
   samples.ServeOn(host.familyB);
