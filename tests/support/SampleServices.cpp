@@ -268,8 +268,8 @@ std::string Announcements() {
 // Archives are built once: each holds the time it was made, and a zip kept
 // on disk is found current by its length.
 const std::string& AppsyncPackage() {
-  static const std::string bytes = ZipBytes(
-      {{"vxapp1.deb", "deb 1"}, {"vxapp2.deb", "deb 2"}, {"readme.txt", "read me"}});
+  static const std::string bytes =
+      ZipBytes({{"vxapp1.deb", "deb 1"}, {"vxapp2.deb", "deb 2"}, {"readme.txt", "read me"}});
   return bytes;
 }
 

@@ -28,7 +28,8 @@ enum class Misbehaviour {
 // Texts of sample answers that a kind's answer carries as they stand.
 inline constexpr char kSampleMenu[] = R"({"menu":"sample","items":[1,2,3]})";
 inline constexpr wchar_t kSampleMenuText[] = LR"({"menu":"sample","items":[1,2,3]})";
-inline constexpr size_t kSampleSkins = 3;  // skins in the skin answer
+inline constexpr size_t kSampleSkins = 3;        // skins in the skin answer
+inline constexpr size_t kSampleAppsyncDebs = 2;  // package files in the AppSync zip
 
 class SampleServices {
  public:

@@ -656,12 +656,14 @@ inline int Copycat(const SampleDevice& d, int, const std::string&) {
 template <typename Msg>
 class CenterAnswers {
  public:
+  // The first run's attaches the handler.
   static void Begin() { From() = Handler().Count(); }
   // This run's answers, each reduced by finished.
   template <typename F>
   static std::vector<Finished> Read(F finished) {
     std::vector<Finished> out;
-    for (size_t i = From().load(); i < Handler().Count(); ++i) out.push_back(finished(Handler().At(i)));
+    for (size_t i = From().load(); i < Handler().Count(); ++i)
+      out.push_back(finished(Handler().At(i)));
     return out;
   }
 
@@ -686,8 +688,9 @@ inline int QpkWhiteList(const SampleDevice& d, int, const std::string&) {
 }
 
 inline std::vector<Finished> QpkWhiteListAnswers(const std::vector<WindowRecord>&) {
-  return CenterAnswers<ResponseQPKWhiteListMsg>::Read(
-      [](const ResponseQPKWhiteListMsg& a) { return Finished{a.taskId, !a.inWhiteList}; });
+  return CenterAnswers<ResponseQPKWhiteListMsg>::Read([](const ResponseQPKWhiteListMsg& a) {
+    return Finished{a.taskId, !a.inWhiteList};
+  });
 }
 
 // The host's own record of the device must be ready; each request its own
@@ -740,7 +743,7 @@ inline int Appsync(const SampleDevice& d, int, const std::string&) {
 
 inline std::vector<Finished> AppsyncAnswers(const std::vector<WindowRecord>&) {
   return CenterAnswers<ResponseDownloadAppsync>::Read([](const ResponseDownloadAppsync& a) {
-    return Finished{a.requestTaskId, a.debPaths.size() != 2};
+    return Finished{a.requestTaskId, a.debPaths.size() != kSampleAppsyncDebs};
   });
 }
 
