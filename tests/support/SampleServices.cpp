@@ -428,9 +428,17 @@ void SampleServices::ClearFaults() {
   faults_.clear();
 }
 
-void SampleServices::SetHold(std::chrono::milliseconds hold) {
+void SampleServices::Hold() {
   ostrel_platform::MutexLock g(mu_);
-  hold_ = hold;
+  held_ = true;
+}
+
+void SampleServices::Unhold() {
+  {
+    ostrel_platform::MutexLock g(mu_);
+    held_ = false;
+  }
+  unheld_.notify_all();
 }
 
 std::vector<std::string> SampleServices::Unserved() const {
@@ -442,16 +450,17 @@ LoopbackServer::Reply SampleServices::ReplyFor(const LoopbackServer::Request& re
                                                const LoopbackServer& server) {
   const std::string name = ServiceFor(request);
   Misbehaviour fault = Misbehaviour::None;
-  std::chrono::milliseconds hold{0};
   {
     ostrel_platform::MutexLock g(mu_);
+    const auto until = std::chrono::steady_clock::now() + kLongestHold;
+    while (held_ && g.WaitUntil(unheld_, until)) {
+    }
     if (name.empty()) {
       unserved_.push_back(request.method + " " + request.target);
       return LoopbackServer::Reply::Page(404, "<html>no sample</html>");
     }
     auto it = faults_.find(name);
     if (it != faults_.end()) fault = it->second;
-    hold = hold_;
   }
   LoopbackServer::Reply reply = LoopbackServer::Reply::Page(200, Answer(name, server));
   if (name == "contact-version") {
@@ -480,7 +489,6 @@ LoopbackServer::Reply SampleServices::ReplyFor(const LoopbackServer::Request& re
       reply = LoopbackServer::Reply::Page(500, "<html>down</html>");
       break;
   }
-  reply.delay = hold;
   return reply;
 }
 

@@ -728,15 +728,14 @@ inline int MusicDecoder(const SampleDevice& d, int serial, const std::string&) {
   return serial;
 }
 
-// An iOS add-on: an Android turn asks for the jailbroken iPhone. The zip of
-// a firmware and model is shared by that device's requests (reused when the
-// service's headers show it current).
+// The device's own firmware and model: the zip of a pair is shared by that
+// device's requests, one at a time (reused when the service's headers show
+// it current).
 inline int Appsync(const SampleDevice& d, int, const std::string&) {
-  const SampleDevice& ios = d.ios ? d : SampleDevices()[2];
   RequestDownloadAppsync r;
   r.deviceId = d.id;
-  r.fwVersion = ios.fw;
-  r.model = ios.pad ? L"iPad4,1" : L"iPhone6,1";
+  r.fwVersion = d.fw;
+  r.model = d.pad ? L"iPad4,1" : L"iPhone6,1";
   r.GetData();
   return r.requestTaskId;
 }
