@@ -143,7 +143,10 @@ class ServiceProcess {
 
 void Run(benchmark::State& state, const std::map<std::string, Misbehaviour>& faults) {
   HotRecommendCacheTestPeer::Clear();
+  RuntimeFolder runtime;  // outlives the host's workers
   ModuleHost host;
+  DownloadCenterStub centre;
+  FailEveryDownload(centre);
   ScopedSetting sellRetry(L"Sell.RetryDelayMs", L"20");
   ServiceProcess::PointHosts();
   ServiceProcess::Command(faults.empty() ? 'C' : 'F');

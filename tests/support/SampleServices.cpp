@@ -74,7 +74,10 @@ const Service kServices[] = {
     {"sell-site", "/Ajax/SNSearch/", ""},
     {"qpk-version", "/soft/all/controller.ashx", "getversion=true"},
     {"qpk-list", "/soft/all/controller.ashx", "getversion=false"},
+    {"appsync", "/nav/download.aspx", "id=appsync"},
     {"app-download-info", "/Soft/All/Controller.ashx", "action=getsoftsxmlbyidentifier"},
+    {"music-decoder", "/index.ashx", "softid=1003"},
+    {"music-decoder-package", "/pkg/musicdec.zip", ""},
 };
 
 const char* const kAppNames[] = {"Pocket Atlas", "Tide Tables", "Quiet Notes"};
@@ -262,6 +265,21 @@ std::string Announcements() {
          R"("},{"ID":9,"ButtonImage":")" + PlainBase64("sample button") + R"("}]})";
 }
 
+// Archives are built once: each holds the time it was made, and a zip kept
+// on disk is found current by its length.
+const std::string& AppsyncPackage() {
+  static const std::string bytes =
+      ZipBytes({{"vxapp1.deb", "deb 1"}, {"vxapp2.deb", "deb 2"}, {"readme.txt", "read me"}});
+  return bytes;
+}
+
+const std::string& MusicDecoderPackage() {
+  static const std::string bytes = ZipBytes({{"musicdec/", ""},
+                                             {"musicdec/decoder.dll", "decoder bytes"},
+                                             {"musicdec/codecs/aac.dat", "aac table"}});
+  return bytes;
+}
+
 }  // namespace
 
 std::map<std::string, Misbehaviour> SampleServices::OneInFive() {
@@ -369,6 +387,11 @@ std::string SampleServices::Answer(const std::string& name, const LoopbackServer
   if (name == "qpk-list")
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?><root><list name=\"qpk\" ver=\"9\">"
            "<soft identifier=\"sample.app.0\"/><soft identifier=\"sample.app.1\"/></list></root>";
+  if (name == "appsync") return AppsyncPackage();
+  // The package's address is the serving server's own.
+  if (name == "music-decoder")
+    return R"({"Code":"0","Result":{"fileUrl":")" + server.url("/pkg/musicdec.zip") + R"("}})";
+  if (name == "music-decoder-package") return MusicDecoderPackage();
   if (name == "toolbox-icon") return "\x89PNG\r\n\x1a\n sample icon";
   if (name == "app-grade") return R"({"code":0,"msg":"thank you"})";
   if (name == "device-picture-ios" || name == "device-picture-android")
@@ -405,9 +428,17 @@ void SampleServices::ClearFaults() {
   faults_.clear();
 }
 
-void SampleServices::SetHold(std::chrono::milliseconds hold) {
+void SampleServices::Hold() {
   ostrel_platform::MutexLock g(mu_);
-  hold_ = hold;
+  held_ = true;
+}
+
+void SampleServices::Unhold() {
+  {
+    ostrel_platform::MutexLock g(mu_);
+    held_ = false;
+  }
+  unheld_.notify_all();
 }
 
 std::vector<std::string> SampleServices::Unserved() const {
@@ -419,16 +450,17 @@ LoopbackServer::Reply SampleServices::ReplyFor(const LoopbackServer::Request& re
                                                const LoopbackServer& server) {
   const std::string name = ServiceFor(request);
   Misbehaviour fault = Misbehaviour::None;
-  std::chrono::milliseconds hold{0};
   {
     ostrel_platform::MutexLock g(mu_);
+    const auto until = std::chrono::steady_clock::now() + kLongestHold;
+    while (held_ && g.WaitUntil(unheld_, until)) {
+    }
     if (name.empty()) {
       unserved_.push_back(request.method + " " + request.target);
       return LoopbackServer::Reply::Page(404, "<html>no sample</html>");
     }
     auto it = faults_.find(name);
     if (it != faults_.end()) fault = it->second;
-    hold = hold_;
   }
   LoopbackServer::Reply reply = LoopbackServer::Reply::Page(200, Answer(name, server));
   if (name == "contact-version") {
@@ -457,7 +489,6 @@ LoopbackServer::Reply SampleServices::ReplyFor(const LoopbackServer::Request& re
       reply = LoopbackServer::Reply::Page(500, "<html>down</html>");
       break;
   }
-  reply.delay = hold;
   return reply;
 }
 

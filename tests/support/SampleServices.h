@@ -8,6 +8,7 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,7 +29,8 @@ enum class Misbehaviour {
 // Texts of sample answers that a kind's answer carries as they stand.
 inline constexpr char kSampleMenu[] = R"({"menu":"sample","items":[1,2,3]})";
 inline constexpr wchar_t kSampleMenuText[] = LR"({"menu":"sample","items":[1,2,3]})";
-inline constexpr size_t kSampleSkins = 3;  // skins in the skin answer
+inline constexpr size_t kSampleSkins = 3;        // skins in the skin answer
+inline constexpr size_t kSampleAppsyncDebs = 2;  // package files in the AppSync zip
 
 class SampleServices {
  public:
@@ -49,8 +51,11 @@ class SampleServices {
 
   void SetFault(const std::string& name, Misbehaviour fault);
   void ClearFaults();
-  // Every answer waits this long before its first byte (0: none).
-  void SetHold(std::chrono::milliseconds hold);
+  // From Hold to Unhold every request waits for its answer (each at most
+  // kLongestHold); the servers have recorded it already.
+  void Hold();
+  void Unhold();
+  static constexpr std::chrono::seconds kLongestHold{30};
 
   // Requests that reached no service (a path or query this set lacks).
   std::vector<std::string> Unserved() const;
@@ -62,7 +67,8 @@ class SampleServices {
   mutable ostrel_platform::Mutex mu_;
   std::map<std::string, Misbehaviour> faults_ GUARDED_BY(mu_);
   std::vector<std::string> unserved_ GUARDED_BY(mu_);
-  std::chrono::milliseconds hold_ GUARDED_BY(mu_){0};
+  bool held_ GUARDED_BY(mu_) = false;
+  std::condition_variable unheld_;
 };
 
 }  // namespace ostrel_test

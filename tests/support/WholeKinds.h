@@ -10,6 +10,7 @@
 #pragma once
 
 #include <atomic>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -46,16 +47,20 @@
 #include "framework/DeviceDataManager.h"
 #include "framework/Singleton.h"
 #include "install/AppDownloadInfoMsg.h"
+#include "install/AppsyncMsg.h"
 #include "install/BatchDownloadMsg.h"
 #include "install/ChannelDownloadMsg.h"
 #include "install/CopycateSoftMsg.h"
 #include "install/DeviceAppUpdateMsg.h"
 #include "install/LocalAppUpdateMsg.h"
+#include "install/MusicDecMsg.h"
 #include "install/QPKWhiteListMsg.h"
 #include "install/SkipUrlMsg.h"
+#include "support/DownloadCenterStub.h"
 #include "support/RecordingHandler.h"
 #include "support/RecordingWindow.h"
 #include "support/SampleServices.h"
+#include "support/TempDir.h"
 
 namespace ostrel_test {
 
@@ -645,17 +650,33 @@ inline int Copycat(const SampleDevice& d, int, const std::string&) {
   return r.answerTaskId;
 }
 
-// The white-list answer goes to the host through the message center, not
-// to the window: one handler for the process keeps them, and each run reads
-// those after the count it noted when it began (QpkAnswersFrom).
-inline RecordingHandler<ResponseQPKWhiteListMsg>& QpkAnswers() {
-  static auto* answers = new RecordingHandler<ResponseQPKWhiteListMsg>();  // lives for the process
-  return *answers;
-}
-inline std::atomic<size_t>& QpkAnswersFrom() {
-  static std::atomic<size_t> from{0};
-  return from;
-}
+// Answers that go to the host through the message center, not to the
+// window: one handler for the process keeps them, and each run reads those
+// after the count it noted when it began (Begin, before its first request).
+template <typename Msg>
+class CenterAnswers {
+ public:
+  // The first run's attaches the handler.
+  static void Begin() { From() = Handler().Count(); }
+  // This run's answers, each reduced by finished.
+  template <typename F>
+  static std::vector<Finished> Read(F finished) {
+    std::vector<Finished> out;
+    for (size_t i = From().load(); i < Handler().Count(); ++i)
+      out.push_back(finished(Handler().At(i)));
+    return out;
+  }
+
+ private:
+  static RecordingHandler<Msg>& Handler() {
+    static auto* answers = new RecordingHandler<Msg>();  // lives for the process
+    return *answers;
+  }
+  static std::atomic<size_t>& From() {
+    static std::atomic<size_t> from{0};
+    return from;
+  }
+};
 
 // "sample.app.0" is on the sample list, not on the built-in default one.
 inline int QpkWhiteList(const SampleDevice& d, int, const std::string&) {
@@ -667,12 +688,9 @@ inline int QpkWhiteList(const SampleDevice& d, int, const std::string&) {
 }
 
 inline std::vector<Finished> QpkWhiteListAnswers(const std::vector<WindowRecord>&) {
-  std::vector<Finished> out;
-  for (size_t i = QpkAnswersFrom().load(); i < QpkAnswers().Count(); ++i) {
-    const ResponseQPKWhiteListMsg a = QpkAnswers().At(i);
-    out.push_back({a.taskId, !a.inWhiteList});
-  }
-  return out;
+  return CenterAnswers<ResponseQPKWhiteListMsg>::Read([](const ResponseQPKWhiteListMsg& a) {
+    return Finished{a.taskId, !a.inWhiteList};
+  });
 }
 
 // The host's own record of the device must be ready; each request its own
@@ -699,6 +717,35 @@ inline int BatchDownload(const SampleDevice& d, int serial, const std::string& b
   return r.requestTaskId;
 }
 
+// The add-on echoes the host's value: the serial. Its worker copies the
+// runtime libraries from the working folder (RuntimeFolder).
+inline int MusicDecoder(const SampleDevice& d, int serial, const std::string&) {
+  RequestMusicDecMsg r;
+  r.deviceId = d.id;
+  r.hostText = L"whole";
+  r.hostValue = serial;
+  r.Send();
+  return serial;
+}
+
+// The device's own firmware and model: the zip of a pair is shared by that
+// device's requests, one at a time (reused when the service's headers show
+// it current).
+inline int Appsync(const SampleDevice& d, int, const std::string&) {
+  RequestDownloadAppsync r;
+  r.deviceId = d.id;
+  r.fwVersion = d.fw;
+  r.model = d.pad ? L"iPad4,1" : L"iPhone6,1";
+  r.GetData();
+  return r.requestTaskId;
+}
+
+inline std::vector<Finished> AppsyncAnswers(const std::vector<WindowRecord>&) {
+  return CenterAnswers<ResponseDownloadAppsync>::Read([](const ResponseDownloadAppsync& a) {
+    return Finished{a.requestTaskId, a.debPaths.size() != kSampleAppsyncDebs};
+  });
+}
+
 inline std::vector<Finished> UpdateAnswers(const std::vector<WindowRecord>& records) {
   // A check answers in several groups and one end: it failed when no
   // message of its key carried an update.
@@ -714,12 +761,13 @@ inline std::vector<Finished> UpdateAnswers(const std::vector<WindowRecord>& reco
 
 }  // namespace kinds
 
-// Every kind of the dispatcher that goes to the network has a row, but:
-// - 27 (local guide page) and 33 (built-in package lists): answered in place
-//   from local files, they reach no network;
-// - 16 (music decoder), 21 (AppSync): not yet here; they need runtime files
-//   in the working folder or the download centre's notices (DownloadCenterStub)
-//   playing along in the run.
+// Every kind of the dispatcher that goes to the network has a row: 45 of the
+// 47. Kinds 27 (local guide page) and 33 (built-in package lists) have none:
+// answered in place from local files, they reach no network. The music
+// decoder (16) copies runtime libraries from the working folder, so a run
+// works in a RuntimeFolder; AppSync (21) hands a failed download to the
+// download centre and waits for its notice, so a run has a centre
+// (DownloadCenterStub, FailEveryDownload).
 inline const std::vector<KindRow>& Kinds() {
   static const std::vector<KindRow> rows = {
       {"rankings", kinds::Rankings,
@@ -1005,6 +1053,19 @@ inline const std::vector<KindRow>& Kinds() {
              r, [](const auto& m) { return m.requestTaskId; },
              [](const auto& m) { return !m.allAdded; });
        }},
+      // The package is a second service; whatever fails answers false.
+      {"music decoder add-on", kinds::MusicDecoder,
+       [](const SampleDevice&) { return "music-decoder"; },
+       [](const std::vector<WindowRecord>& r) {
+         return kinds::Answers<ResponseMusicDecMsg>(
+             r, [](const auto& m) { return m.hostValue; }, [](const auto& m) { return !m.result; });
+       },
+       false, Match::Key, "music-decoder-package"},
+      // Answered through the message center; a failure lists no package (a
+      // failed direct download waits for the centre's notice first).
+      {"AppSync", kinds::Appsync, [](const SampleDevice&) { return "appsync"; },
+       kinds::AppsyncAnswers, false, Match::Key, nullptr, false, Misbehaviour::None,
+       [](const IMessage&) { return false; }},
   };
   return rows;
 }
@@ -1018,11 +1079,46 @@ inline void ReleaseAnswers(const std::vector<WindowRecord>& records) {
     }
 }
 
+// The host's working folder while a run lives: a temporary one holding the
+// two runtime libraries the music decoder copies next to its add-on. Made
+// before the ModuleHost and gone after it (its workers have ended), as the
+// process has one working folder.
+class RuntimeFolder {
+ public:
+  RuntimeFolder() : old_(std::filesystem::current_path()) {
+    dir_.write("msvcr90.dll", "runtime c");
+    dir_.write("msvcp90.dll", "runtime c++");
+    std::filesystem::current_path(dir_.narrowPath());
+  }
+  ~RuntimeFolder() {
+    std::error_code ignored;
+    std::filesystem::current_path(old_, ignored);
+  }
+  RuntimeFolder(const RuntimeFolder&) = delete;
+  RuntimeFolder& operator=(const RuntimeFolder&) = delete;
+
+ private:
+  TempDir dir_;
+  std::filesystem::path old_;
+};
+
+// The host's download centre in a run (made after the ModuleHost, gone
+// before it): it takes every AppSync download handed to it and, from its
+// own thread, reports it failed, as the service that failed the direct
+// download fails the centre too. The batch download's links are all taken
+// (result 0); no run asks it whether a device is an iPad.
+inline void FailEveryDownload(DownloadCenterStub& centre) {
+  DownloadCenterStub::Download d = DownloadCenterStub::Accepts(1);
+  d.notice = DownloadCenterStub::Notice::Error;
+  d.noticeId = 1;
+  centre.ScriptDownloads({}, d);
+}
+
 // Before a run's first request: answers that reach the host other than
 // through its window count from here.
 inline void BeginRun() {
-  kinds::QpkAnswers();  // attached before the first request
-  kinds::QpkAnswersFrom() = kinds::QpkAnswers().Count();
+  kinds::CenterAnswers<ResponseQPKWhiteListMsg>::Begin();
+  kinds::CenterAnswers<ResponseDownloadAppsync>::Begin();
 }
 
 // One request of a whole-module run.

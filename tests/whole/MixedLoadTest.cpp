@@ -32,6 +32,7 @@ class MixedLoadTest : public ::testing::Test {
     HotRecommendCacheTestPeer::Clear();
     samples.ServeOn(host.familyA);
     samples.ServeOn(host.familyB);
+    FailEveryDownload(centre);
     ConnectSampleDevices();
   }
   ~MixedLoadTest() override { HotRecommendCacheTestPeer::Clear(); }
@@ -58,7 +59,9 @@ class MixedLoadTest : public ::testing::Test {
   }
 
   SampleServices samples;  // outlives the servers that call it
+  RuntimeFolder runtime;   // outlives the host's workers
   ModuleHost host;
+  DownloadCenterStub centre;
   ScopedSetting sellRetry{L"Sell.RetryDelayMs", L"20"};
 };
 

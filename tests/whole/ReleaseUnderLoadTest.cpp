@@ -1,6 +1,6 @@
 // Ostrel::Release while requests of every network kind are in flight: the
-// services hold their answers, the module is released and its main window
-// destroyed, then the answers come. Workers end on their own, nothing
+// services hold their answers until the module is released and its main
+// window destroyed, then the answers come. Workers end on their own, nothing
 // crashes or leaks (the sanitizer builds watch), and the destroyed window
 // receives nothing.
 #include <gtest/gtest.h>
@@ -21,11 +21,16 @@ namespace {
 TEST(ReleaseUnderLoadTest, ReleaseWithEveryKindInFlightEndsCleanly) {
   HotRecommendCacheTestPeer::Clear();
   SampleServices samples;  // outlives the servers that call it
+  RuntimeFolder runtime;   // outlives the host's workers
   ModuleHost host;
+  // Before the servers go, whatever ended the test.
+  struct Unholds {
+    SampleServices& samples;
+    ~Unholds() { samples.Unhold(); }
+  } unholds{samples};
   samples.ServeOn(host.familyA);
   samples.ServeOn(host.familyB);
-  // Longer than sending every request takes, also under TSan.
-  samples.SetHold(std::chrono::milliseconds(1500));
+  samples.Hold();
   ConnectSampleDevices();
   // The window the answers would reach; it is gone before they come.
   auto doomed = std::make_unique<RecordingWindow>(true);
@@ -61,6 +66,7 @@ TEST(ReleaseUnderLoadTest, ReleaseWithEveryKindInFlightEndsCleanly) {
   Ostrel::Release();
   doomed.reset();
   EXPECT_EQ(Singleton::GetMainWnd(), nullptr);
+  samples.Unhold();
 
   // The held answers now come to workers whose module is gone.
   EXPECT_TRUE(host.WaitForWorkers(std::chrono::seconds(10)));
