@@ -386,19 +386,28 @@ bool CGetAppUpdateInfo::GetItunesidByIdentify(AppUpdateList& items, int mode) {
   return true;
 }
 
+namespace {
+
+// The fields both conversions take from a local package.
+std::shared_ptr<AppUpdateItem> UpdateItemFor(const ZelApplicationItemInfo& app) {
+  auto item = std::make_shared<AppUpdateItem>();
+  item->_identifier = app.identifier;
+  item->_oldVersion = app.version;
+  item->_versionCode = CStrOperation::IntToWString(app.versionCode);
+  item->_itunesid = app.itunesId;
+  return item;
+}
+
+}  // namespace
+
 AppUpdateList CGetAppUpdateInfo::ToAppUpdateItems(const std::vector<LocalAppItemInfo>& apps) {
   AppUpdateList list;
   list.reserve(apps.size());
   for (const LocalAppItemInfo& local : apps) {
-    const ZelApplicationItemInfo& app = local.app;
-    auto item = std::make_shared<AppUpdateItem>();
-    item->_identifier = app.identifier;
-    item->_oldVersion = app.version;
-    item->_installedVersion = app.version;
-    item->_versionCode = CStrOperation::IntToWString(app.versionCode);
-    item->_iosVersion1 = app.iosVersion1;
-    item->_iosVersion2 = app.iosVersion2;
-    item->_itunesid = app.itunesId;
+    auto item = UpdateItemFor(local.app);
+    item->_installedVersion = local.app.version;
+    item->_iosVersion1 = local.app.iosVersion1;
+    item->_iosVersion2 = local.app.iosVersion2;
     list.push_back(std::move(item));
   }
   return list;
@@ -408,15 +417,7 @@ AppUpdateList CGetAppUpdateInfo::ToSingleListUpdateItems(
     const std::vector<LocalAppItemInfo>& apps) {
   AppUpdateList list;
   list.reserve(apps.size());
-  for (const LocalAppItemInfo& local : apps) {
-    const ZelApplicationItemInfo& app = local.app;
-    auto item = std::make_shared<AppUpdateItem>();
-    item->_identifier = app.identifier;
-    item->_oldVersion = app.version;
-    item->_versionCode = CStrOperation::IntToWString(app.versionCode);
-    item->_itunesid = app.itunesId;
-    list.push_back(std::move(item));
-  }
+  for (const LocalAppItemInfo& local : apps) list.push_back(UpdateItemFor(local.app));
   return list;
 }
 

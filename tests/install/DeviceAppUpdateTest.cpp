@@ -13,27 +13,20 @@
 #include "support/Gate.h"
 #include "support/HostAnswer.h"
 #include "support/ModuleHost.h"
+#include "support/UpdatePhone.h"
 #include "win32/Kernel.h"
 
 using ostrel_test::Gate;
 using ostrel_test::HostAnswer;
 using ostrel_test::LoopbackServer;
 using ostrel_test::ModuleHost;
+using ostrel_test::UpdatePhone;
 using VxK2Corvane::SimulatedDeviceProperties;
 
 namespace {
 
 constexpr char kAndroidPath[] = "/service.ashx";
 constexpr char kIosPath[] = "/appupdate2/service.ashx";
-
-SimulatedDeviceProperties Phone(int type) {
-  SimulatedDeviceProperties p;
-  p.deviceId = type == 0 ? L"android-1" : L"ios-1";
-  p.deviceType = type;
-  p.firmwareVersion = type == 0 ? L"4.4.2" : L"7.1.2";
-  p.imei = L"860000000000001";
-  return p;
-}
 
 ZelApplicationItemInfo App(const std::wstring& identifier, int kind = 0, int itunesId = 0) {
   ZelApplicationItemInfo a;
@@ -96,7 +89,7 @@ struct Host {
 TEST(DeviceAppUpdate, AndroidQueryLeavesOutKindFourAndMultiples) {
   Host host;
   host.module.familyA.Serve(kAndroidPath, LoopbackServer::Reply::Page(200, Answer({Element("a", false)})));
-  ModuleHost::Connect(Phone(0));
+  ModuleHost::Connect(UpdatePhone(0));
   RequestAppUpdateMsg request =
       Request(L"android-1", 31,
               {App(L"a"), App(L"b", 4), App(L"x.K2multiple"), App(L"y.K2mutiple"),
@@ -138,7 +131,7 @@ TEST(DeviceAppUpdate, IosQueryByLanguage) {
       s->Serve(kIosPath, LoopbackServer::Reply::Page(
                              200, Answer({Element("a", true, "1", "2.0", "11"), Element("b", true, "0", "2.0", "12")})));
     }
-    ModuleHost::Connect(Phone(1));
+    ModuleHost::Connect(UpdatePhone(1));
     Request(L"ios-1", 5, {App(L"a", 0, 11), App(L"b", 0, 12), App(L"c", 0, 13)}, c.language).GetData();
     ASSERT_TRUE(host.module.WaitForWorkers());
     ASSERT_TRUE(host.module.window.WaitForCount(1));  // posted
@@ -162,7 +155,7 @@ TEST(DeviceAppUpdate, OneGroupPerIdentifier) {
   host.module.familyA.Serve(kAndroidPath, LoopbackServer::Reply::Page(
                                               200, Answer({Element("a", false, "0", "2.0"),
                                                            Element("a", false, "0", "3.0")})));
-  ModuleHost::Connect(Phone(0));
+  ModuleHost::Connect(UpdatePhone(0));
   Request(L"android-1", 8, {App(L"a"), App(L"a")}).GetData();
   ASSERT_TRUE(host.module.WaitForWorkers());
   ASSERT_TRUE(host.module.window.WaitForCount(1));  // posted
@@ -181,7 +174,7 @@ TEST(DeviceAppUpdate, NoUpdatesWritesZero) {
     SCOPED_TRACE(answer);
     Host host;
     host.module.familyA.Serve(kAndroidPath, LoopbackServer::Reply::Page(200, answer));
-    ModuleHost::Connect(Phone(0));
+    ModuleHost::Connect(UpdatePhone(0));
     Request(L"android-1", 8, {App(L"a")}).GetData();
     ASSERT_TRUE(host.module.WaitForWorkers());
     ASSERT_TRUE(host.module.window.WaitForCount(1));  // posted
@@ -195,7 +188,7 @@ TEST(DeviceAppUpdate, NoUpdatesWritesZero) {
 TEST(DeviceAppUpdate, EmptyDeviceKeyWritesNoLineButAnswers) {
   Host host("");
   host.module.familyA.Serve(kAndroidPath, LoopbackServer::Reply::Page(200, Answer({Element("a", false)})));
-  ModuleHost::Connect(Phone(0));
+  ModuleHost::Connect(UpdatePhone(0));
   Request(L"android-1", 8, {App(L"a")}).GetData();
   ASSERT_TRUE(host.module.WaitForWorkers());
   ASSERT_TRUE(host.module.window.WaitForCount(1));  // posted
@@ -230,7 +223,7 @@ TEST(DeviceAppUpdate, ReplacedCheck) {
       }
       return LoopbackServer::Reply::Page(200, Answer({Element("a", false)}));
     });
-    ModuleHost::Connect(Phone(0));
+    ModuleHost::Connect(UpdatePhone(0));
     Request(L"android-1", 1, {App(L"a")}).GetData();
     ASSERT_TRUE(host.module.familyA.waitForRequests(1, std::chrono::seconds(5)));
     Request(L"android-1", 2, {App(L"a")}).GetData();

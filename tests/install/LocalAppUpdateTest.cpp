@@ -10,6 +10,7 @@
 #include "install/LocalAppUpdateMsg.h"
 #include "support/Gate.h"
 #include "support/ModuleHost.h"
+#include "support/UpdatePhone.h"
 #include "support/ScopedSetting.h"
 
 using ostrel_test::Gate;
@@ -18,6 +19,7 @@ using ostrel_test::kMsgGroupBegin;
 using ostrel_test::kMsgGroupEnd;
 using ostrel_test::LoopbackServer;
 using ostrel_test::ModuleHost;
+using ostrel_test::UpdatePhone;
 using VxK2Corvane::SimulatedDeviceProperties;
 
 namespace {
@@ -25,15 +27,6 @@ namespace {
 constexpr char kAndroidPath[] = "/service.ashx";
 constexpr char kIosPath[] = "/appupdate2/service.ashx";
 constexpr int kCheckId = 77;
-
-SimulatedDeviceProperties Phone(int type) {
-  SimulatedDeviceProperties p;
-  p.deviceId = type == 0 ? L"android-1" : L"ios-1";
-  p.deviceType = type;
-  p.firmwareVersion = type == 0 ? L"4.4.2" : L"7.1.2";
-  p.imei = L"860000000000001";
-  return p;
-}
 
 LocalAppItemInfo Local(const std::wstring& identifier, int itunesId = 0) {
   LocalAppItemInfo l;
@@ -102,7 +95,7 @@ std::vector<std::pair<UINT, size_t>> Sequence(ModuleHost& host) {
 TEST(LocalAppUpdate, AndroidQueriesOnlyListZero) {
   ModuleHost host;
   host.familyA.Serve(kAndroidPath, LoopbackServer::Reply::Page(200, Answer({{"m0-1", "", "0"}})));
-  ModuleHost::Connect(Phone(0));
+  ModuleHost::Connect(UpdatePhone(0));
   Requeset_AppUpdateInfoMsg request = Request(L"android-1");
   request.mode0Apps = Locals(L"m0-", 3);
   request.mode1Apps = Locals(L"m1-", 2);
@@ -140,7 +133,7 @@ TEST(LocalAppUpdate, ChunksOfTwenty) {
     SCOPED_TRACE(c.reported);
     ModuleHost host;
     host.familyA.Serve(kAndroidPath, LoopbackServer::Reply::Page(200, Answer(Updates("a", c.reported))));
-    ModuleHost::Connect(Phone(0));
+    ModuleHost::Connect(UpdatePhone(0));
     Requeset_AppUpdateInfoMsg request = Request(L"android-1");
     request.mode0Apps = Locals(L"a", 50);
     request.GetData();
@@ -175,7 +168,7 @@ TEST(LocalAppUpdate, IosStatusesAndGroups) {
                  Answer({{"100", "0", "1", true}, {"101", "0", "0", true}, {"102", "", "0", true}}),
                  Answer({{"200", "", "1", true}, {"201", "7", "0", true}}),
                  Answer({{"300", "", "1", true}})));
-  ModuleHost::Connect(Phone(1));
+  ModuleHost::Connect(UpdatePhone(1));
   Requeset_AppUpdateInfoMsg request = Request(L"ios-1");
   request.mode0Apps = Locals(L"g0-", 2);
   request.mode1Apps = Locals(L"g1-", 3, 100);
@@ -209,7 +202,7 @@ TEST(LocalAppUpdate, IosStatusesAndGroups) {
 TEST(LocalAppUpdate, FailedCheckStillSendsItsGroup) {
   ModuleHost host;
   host.familyA.Serve(kIosPath, IosService(Answer({{"g0-0", "", "0"}}), "0", "not json", ""));
-  ModuleHost::Connect(Phone(1));
+  ModuleHost::Connect(UpdatePhone(1));
   Requeset_AppUpdateInfoMsg request = Request(L"ios-1");
   request.mode0Apps = Locals(L"g0-", 1);
   request.mode1Apps = Locals(L"g1-", 2, 100);
@@ -241,7 +234,7 @@ TEST(LocalAppUpdate, CancelStopsTheCheckSilently) {
     gate.Wait();
     return LoopbackServer::Reply::Page(200, Answer(Updates("a", 3)));
   });
-  ModuleHost::Connect(Phone(0));
+  ModuleHost::Connect(UpdatePhone(0));
   Requeset_AppUpdateInfoMsg request = Request(L"android-1");
   request.mode0Apps = Locals(L"a", 3);
   request.GetData();
@@ -279,7 +272,7 @@ TEST(LocalDevTypeAppUpdate, ReportsNewerVersionsOneByOne) {
           200, R"({"Result":[{"Identifier":"a","Update":"1","OldVersion":"1.0A","NewVersion":"1.0a"},)"
                R"({"Identifier":"b","Update":"1","OldVersion":"1.0","NewVersion":"2.0"},)"
                R"({"Identifier":"c","Update":"0","OldVersion":"1.0","NewVersion":"3.0"}]})"));
-  ModuleHost::Connect(Phone(1));
+  ModuleHost::Connect(UpdatePhone(1));
   Requeset_DevTypeAppUpdateInfoMsg request = DevTypeRequest(2, 0);
   request.GetData();
   EXPECT_NE(0, request.BaseMessage<Requeset_DevTypeAppUpdateInfoMsg>::taskId);
@@ -302,7 +295,7 @@ TEST(LocalDevTypeAppUpdate, ReportsNewerVersionsOneByOne) {
 TEST(LocalDevTypeAppUpdate, FailedCheckSendsNothing) {
   ModuleHost host;
   host.familyA.Serve(kAndroidPath, LoopbackServer::Reply::Page(200, "0"));
-  ModuleHost::Connect(Phone(0));
+  ModuleHost::Connect(UpdatePhone(0));
   Requeset_DevTypeAppUpdateInfoMsg request = DevTypeRequest(0, 0);
   request.GetData();
   ASSERT_TRUE(host.WaitForWorkers());
@@ -341,7 +334,7 @@ TEST(LocalAppUpdate, HostileAnswers) {
     ModuleHost host;
     ostrel_test::ScopedSetting stall(L"Net.StallTimeoutMs", L"300");
     host.familyA.Serve(kAndroidPath, c.reply);
-    ModuleHost::Connect(Phone(0));
+    ModuleHost::Connect(UpdatePhone(0));
     Requeset_AppUpdateInfoMsg request = Request(L"android-1");
     request.mode0Apps = Locals(L"a", 3);
     request.GetData();
