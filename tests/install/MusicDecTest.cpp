@@ -14,6 +14,7 @@
 #include "install/PathLock.h"
 #include "support/Gate.h"
 #include "support/ModuleHost.h"
+#include "support/RuntimeFolder.h"
 #include "support/ScopedSetting.h"
 #include "support/TempDir.h"
 #include "support/ZipBuilder.h"
@@ -46,22 +47,6 @@ const std::string& GoodPackageBytes() {
   static const std::string bytes = ZipBytes(GoodPackageEntries());
   return bytes;
 }
-
-// The process works in a folder holding the two runtime libraries while a
-// test runs (the worker copies them from the working folder).
-class WorkingDir {
- public:
-  WorkingDir() : old_(std::filesystem::current_path()) {
-    dir_.write("msvcr90.dll", "runtime c");
-    dir_.write("msvcp90.dll", "runtime c++");
-    std::filesystem::current_path(dir_.narrowPath());
-  }
-  ~WorkingDir() { std::filesystem::current_path(old_); }
-
- private:
-  TempDir dir_;
-  std::filesystem::path old_;
-};
 
 class MusicDecTest : public ::testing::Test {
  protected:
@@ -109,7 +94,7 @@ class MusicDecTest : public ::testing::Test {
     return n;
   }
 
-  WorkingDir workingDir;
+  ostrel_test::RuntimeFolder workingDir;  // made before the host, gone after it
   ModuleHost host;
 };
 

@@ -59,6 +59,7 @@
 #include "support/DownloadCenterStub.h"
 #include "support/RecordingHandler.h"
 #include "support/RecordingWindow.h"
+#include "support/RuntimeFolder.h"
 #include "support/SampleServices.h"
 #include "support/TempDir.h"
 
@@ -1078,29 +1079,6 @@ inline void ReleaseAnswers(const std::vector<WindowRecord>& records) {
       m->items.clear();
     }
 }
-
-// The host's working folder while a run lives: a temporary one holding the
-// two runtime libraries the music decoder copies next to its add-on. Made
-// before the ModuleHost and gone after it (its workers have ended), as the
-// process has one working folder.
-class RuntimeFolder {
- public:
-  RuntimeFolder() : old_(std::filesystem::current_path()) {
-    dir_.write("msvcr90.dll", "runtime c");
-    dir_.write("msvcp90.dll", "runtime c++");
-    std::filesystem::current_path(dir_.narrowPath());
-  }
-  ~RuntimeFolder() {
-    std::error_code ignored;
-    std::filesystem::current_path(old_, ignored);
-  }
-  RuntimeFolder(const RuntimeFolder&) = delete;
-  RuntimeFolder& operator=(const RuntimeFolder&) = delete;
-
- private:
-  TempDir dir_;
-  std::filesystem::path old_;
-};
 
 // The host's download centre in a run (made after the ModuleHost, gone
 // before it): it takes every AppSync download handed to it and, from its
