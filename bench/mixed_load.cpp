@@ -39,7 +39,6 @@
 #include "support/ScopedSetting.h"
 #include "support/WholeKinds.h"
 #include "web/WebHosts.h"
-#include "win32/Settings.h"
 
 namespace {
 
@@ -93,12 +92,8 @@ class ServiceProcess {
   static std::string HostPort(int family) { return "127.0.0.1:" + std::to_string(ports_[family]); }
   // Every host kind of both families at the child's two servers.
   static void PointHosts() {
-    for (int k = 0; k <= static_cast<int>(WebHostKind::SerialNumberSite); ++k)
-      for (int f = 0; f < 2; ++f) {
-        const std::wstring key = WebHostSettingKey(static_cast<WebHostKind>(k),
-                                                   f == 0 ? WebHostFamily::A : WebHostFamily::B);
-        if (!key.empty()) ostrel_platform::SetSetting(key, CCodeOperation::UTF_8ToUnicode(HostPort(f)));
-      }
+    ModuleHost::PointHostsAt(HostPort(0), WebHostFamily::A);
+    ModuleHost::PointHostsAt(HostPort(1), WebHostFamily::B);
   }
 
  private:

@@ -55,8 +55,8 @@ class ModuleHost {
     config->distributorIniPath = data.file(std::wstring(L"distributor.ini"));
     config->toolsCachePath = data.file(std::wstring(L"toolscache.dat"));
     LogHelper::GetInstance()->SetFolder(data.path());
-    PointHostsAt(familyA, WebHostFamily::A);
-    PointHostsAt(familyB, WebHostFamily::B);
+    PointHostsAt(familyA.hostPort(), WebHostFamily::A);
+    PointHostsAt(familyB.hostPort(), WebHostFamily::B);
     if (start) Start();
   }
 
@@ -96,6 +96,15 @@ class ModuleHost {
   LoopbackServer familyB;
   RecordingWindow window;
 
+  // Every host kind of one family at hostPort ("127.0.0.1:PORT").
+  static void PointHostsAt(const std::string& hostPort, WebHostFamily family) {
+    const std::wstring host = CCodeOperation::UTF_8ToUnicode(hostPort);
+    for (int k = 0; k <= static_cast<int>(WebHostKind::SerialNumberSite); ++k) {
+      const std::wstring key = WebHostSettingKey(static_cast<WebHostKind>(k), family);
+      if (!key.empty()) ostrel_platform::SetSetting(key, host);
+    }
+  }
+
  private:
   // data.path() + name + "/", made now, as the host makes its folders.
   std::wstring Folder(const std::wstring& name) {
@@ -104,13 +113,6 @@ class ModuleHost {
     return path;
   }
 
-  static void PointHostsAt(const LoopbackServer& server, WebHostFamily family) {
-    const std::wstring host = CCodeOperation::UTF_8ToUnicode(server.hostPort());
-    for (int k = 0; k <= static_cast<int>(WebHostKind::SerialNumberSite); ++k) {
-      const std::wstring key = WebHostSettingKey(static_cast<WebHostKind>(k), family);
-      if (!key.empty()) ostrel_platform::SetSetting(key, host);
-    }
-  }
 };
 
 }  // namespace ostrel_test
