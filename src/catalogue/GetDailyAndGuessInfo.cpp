@@ -1,15 +1,15 @@
 #include "catalogue/GetDailyAndGuessInfo.h"
 
-#include "catalogue/OpenAnswer.h"
 #include "common/CCodeOperation.h"
 #include "device/DeviceData.h"
+#include "road/OpenAnswer.h"
 
 using VxNetResponse::CNetStreamExport;
 
 namespace {
 
 std::string DailyText(VxNetResponse::IHttpInterface& http, const DailyQueryParams& p) {
-  CatalogueRoad::ParamText text(http);
+  ServiceRoad::ParamText text(http);
   text.Add("platform", p.platform)
       .Add("fw", p.fw)
       .Add("isipad", p.isipad ? 1 : 0)
@@ -19,7 +19,7 @@ std::string DailyText(VxNetResponse::IHttpInterface& http, const DailyQueryParam
 }
 
 std::string ClearUpText(VxNetResponse::IHttpInterface& http, const ClearUpQueryParams& p) {
-  CatalogueRoad::ParamText text(http);
+  ServiceRoad::ParamText text(http);
   text.Add("platform", p.platform)
       .Add("fw", p.fw)
       .Add("ispad", p.ispad)
@@ -59,7 +59,7 @@ std::string JoinAppIds(const std::vector<std::wstring>& ids, wchar_t separator, 
 }
 
 std::string GetInstalledAppIds(const std::wstring& deviceId) {
-  VxK2Corvane::DeviceData* device = CatalogueRoad::FindDevice(deviceId);
+  VxK2Corvane::DeviceData* device = ServiceRoad::FindDevice(deviceId);
   if (device == nullptr) return std::string();
   return JoinAppIds(device->GetAppManagerEx()->GetAppIds(), L',', IdJoin::AfterEach);
 }
@@ -76,14 +76,14 @@ bool ParseDailyLists(CNetStreamExport& s, DailyLists& out) {
 GetDailyAndGuessInfo::GetDailyAndGuessInfo(VxNetResponse::IHttpInterface* http,
                                            const DailyQueryParams& params)
     : DailyListsRequest(http, WebHostKind::Main, L"/protocol/getdailyandguessinfo",
-                        CatalogueRoad::Method::FormPost, DailyText(*http, params)) {}
+                        ServiceRoad::Method::FormPost, DailyText(*http, params)) {}
 
 GetDailyAndGuessInfoForGenuine::GetDailyAndGuessInfoForGenuine(
     VxNetResponse::IHttpInterface* http, const DailyQueryParams& params)
     : DailyListsRequest(http, WebHostKind::Store, L"/controller.ashx?act=getdailyandguessinfo",
-                        CatalogueRoad::Method::FormPost, DailyText(*http, params)) {}
+                        ServiceRoad::Method::FormPost, DailyText(*http, params)) {}
 
 GetRecommendSoftsForClearUp::GetRecommendSoftsForClearUp(VxNetResponse::IHttpInterface* http,
                                                          const ClearUpQueryParams& params)
     : DailyListsRequest(http, WebHostKind::Main, L"/protocol/GetRecommendSoftsForClearUp",
-                        CatalogueRoad::Method::FormPost, ClearUpText(*http, params)) {}
+                        ServiceRoad::Method::FormPost, ClearUpText(*http, params)) {}

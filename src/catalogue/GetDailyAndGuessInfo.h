@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/CatalogueRoad.h"
 #include "catalogue/DailyAndGuessInfoMsg.h"
+#include "road/ServiceRoad.h"
 
 struct DailyQueryParams {
   std::string platform;
@@ -43,7 +43,7 @@ std::string GetInstalledAppIds(const std::wstring& deviceId);
 // structure is missing; a missing second count leaves the second list empty.
 bool ParseDailyLists(VxNetResponse::CNetStreamExport& stream, DailyLists& out);
 
-using DailyListsRequest = CatalogueRoad::Request<DailyLists, ParseDailyLists>;
+using DailyListsRequest = ServiceRoad::Request<DailyLists, ParseDailyLists>;
 
 class GetDailyAndGuessInfo : public DailyListsRequest {
  public:

@@ -3,9 +3,9 @@
 #include <utility>
 #include <vector>
 
-#include "catalogue/CatalogueRoad.h"
 #include "catalogue/GetDailyAndGuessInfo.h"
 #include "common/CCodeOperation.h"
+#include "road/ServiceRoad.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ GetDailyAndGuessInfoThread::GetDailyAndGuessInfoThread(const std::string& name, 
 }
 
 int GetDailyAndGuessInfoThread::Action() {
-  using namespace CatalogueRoad;
+  using namespace ServiceRoad;
   return Answer<ResponseDailyAndGuessInfoMsg>(
       "GetDailyAndGuessInfoThread", Delivery::SendToMainWindow, OnFailure::EmptyAnswer,
       [&](ResponseDailyAndGuessInfoMsg& answer) {
@@ -71,7 +71,7 @@ GetOneKeyCleanRecommendThread::GetOneKeyCleanRecommendThread(const std::string& 
 }
 
 int GetOneKeyCleanRecommendThread::Action() {
-  using namespace CatalogueRoad;
+  using namespace ServiceRoad;
   return Answer<ResponseOneKeyCleanRecommendMsg>(
       "GetOneKeyCleanRecommendThread", Delivery::PostToMainWindow, OnFailure::EmptyAnswer,
       [&](ResponseOneKeyCleanRecommendMsg& answer) { answer.deviceId = deviceId; },

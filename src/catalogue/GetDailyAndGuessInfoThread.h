@@ -1,5 +1,5 @@
 // Workers of the daily picks and of the clean-up recommendations, on the
-// catalogue road: look the device up, send its values and installed ids,
+// service road: look the device up, send its values and installed ids,
 // answer once. A device that is not connected gets no request and no answer.
 #pragma once
 

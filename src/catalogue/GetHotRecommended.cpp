@@ -1,15 +1,15 @@
 #include "catalogue/GetHotRecommended.h"
 
-#include "catalogue/OpenAnswer.h"
 #include "common/CCodeOperation.h"
 #include "framework/LogHelper.h"
+#include "road/OpenAnswer.h"
 
 using VxNetResponse::CNetStreamExport;
 
 namespace {
 
 std::string HotText(VxNetResponse::IHttpInterface& http, const HotRecommendedParams& p) {
-  CatalogueRoad::ParamText text(http);
+  ServiceRoad::ParamText text(http);
   text.Add("platform", p.platform)
       .Add("fw", p.fw)
       .Add("resolution", p.resolution)
@@ -21,7 +21,7 @@ std::string HotText(VxNetResponse::IHttpInterface& http, const HotRecommendedPar
 
 std::string HotStoreText(VxNetResponse::IHttpInterface& http,
                          const HotRecommendedNoJaibreakParams& p) {
-  CatalogueRoad::ParamText text(http);
+  ServiceRoad::ParamText text(http);
   text.Add("platform", p.platform).Add("fw", p.fw).Add("isgame", p.isgame).Add("isipad", p.isipad);
   return text.text();
 }
@@ -77,9 +77,9 @@ bool ConvertHotRecommendedItem(HotRecommendedSoft* out, const HotRecommendedItem
 GetHotRecommended::GetHotRecommended(VxNetResponse::IHttpInterface* http,
                                      const HotRecommendedParams& params)
     : HotRecommendedRequest(http, WebHostKind::Main, kHotRecommendedPath,
-                            CatalogueRoad::Method::Get, HotText(*http, params)) {}
+                            ServiceRoad::Method::Get, HotText(*http, params)) {}
 
 GetHotRecommended_NoJaibreak::GetHotRecommended_NoJaibreak(
     VxNetResponse::IHttpInterface* http, const HotRecommendedNoJaibreakParams& params)
     : HotRecommendedRequest(http, WebHostKind::Store, L"/controller.ashx?act=gethotrecommended",
-                            CatalogueRoad::Method::Get, HotStoreText(*http, params)) {}
+                            ServiceRoad::Method::Get, HotStoreText(*http, params)) {}

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "catalogue/CatalogueRoad.h"
 #include "catalogue/HotRecommendedMsg.h"
+#include "road/ServiceRoad.h"
 
 struct HotRecommendedParams {
   std::string platform;
@@ -32,7 +32,7 @@ bool ParseHotRecommended(VxNetResponse::CNetStreamExport& stream, HotRecommended
 // `out` and returns true.
 bool ConvertHotRecommendedItem(HotRecommendedSoft* out, const HotRecommendedItem& record);
 
-using HotRecommendedRequest = CatalogueRoad::Request<HotRecommendedAnswer, ParseHotRecommended>;
+using HotRecommendedRequest = ServiceRoad::Request<HotRecommendedAnswer, ParseHotRecommended>;
 
 class GetHotRecommended : public HotRecommendedRequest {
  public:

@@ -3,12 +3,12 @@
 #include <utility>
 #include <vector>
 
-#include "catalogue/CatalogueRoad.h"
 #include "catalogue/GetHotRecommended.h"
 #include "catalogue/HotRecommendCache.h"
 #include "common/CCodeOperation.h"
 #include "core/WorkerGuard.h"
 #include "framework/Singleton.h"
+#include "road/ServiceRoad.h"
 
 namespace {
 
@@ -84,14 +84,14 @@ int GetHotRecommendedThread::Action() {
           p.resolution = CCodeOperation::WstringToString(resolution_);
           p.type = type_;
           p.isipad = isipad_ ? 1 : 0;
-          fetched = Convert(CatalogueRoad::Fetch<GetHotRecommended>(p));
+          fetched = Convert(ServiceRoad::Fetch<GetHotRecommended>(p));
         } else {
           HotRecommendedNoJaibreakParams p;
           p.platform = "1";
           p.fw = fw;
           p.isgame = isgame_ ? 1 : 0;
           p.isipad = isipad_ ? 1 : 0;
-          fetched = Convert(CatalogueRoad::Fetch<GetHotRecommended_NoJaibreak>(p));
+          fetched = Convert(ServiceRoad::Fetch<GetHotRecommended_NoJaibreak>(p));
         }
         if (!fetched.parsed) {
           finish({});  // nothing stored: the next request fetches again

@@ -4,7 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "catalogue/CatalogueRoad.h"
 #include "catalogue/GetRecommendSoftsPreInstall.h"
 #include "common/CCodeOperation.h"
 #include "common/CFileOperation.h"
@@ -12,6 +11,7 @@
 #include "common/SafeFileName.h"
 #include "framework/CConfig.h"
 #include "framework/LogHelper.h"
+#include "road/ServiceRoad.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ GetPreInstallRecommendSoftThread::GetPreInstallRecommendSoftThread(const std::st
 }
 
 int GetPreInstallRecommendSoftThread::Action() {
-  using namespace CatalogueRoad;
+  using namespace ServiceRoad;
   return Answer<ResponsePreInstallRecommendSoftMsg>(
       "GetPreInstallRecommendSoftThread", Delivery::SendToMainWindow, OnFailure::EmptyAnswer,
       [&](ResponsePreInstallRecommendSoftMsg& answer) {

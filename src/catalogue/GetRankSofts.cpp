@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "catalogue/OpenAnswer.h"
+#include "road/OpenAnswer.h"
 
 using VxNetResponse::CNetStreamExport;
 

@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "catalogue/CatalogueRoad.h"
 #include "catalogue/RankSoftsMsg.h"
-#include "catalogue/SoftQueryParams.h"
+#include "road/ServiceRoad.h"
+#include "road/SoftQueryParams.h"
 
 // The parsers, also for later requests that answer with the same records.
 // Each returns false and leaves `out` empty when the status is not positive
@@ -19,14 +19,14 @@ bool ParseEditerRecommendItems(VxNetResponse::CNetStreamExport& stream,
 
 // A GET of the four device values; the host class decides the IMEI.
 template <class Result, bool (*parse)(VxNetResponse::CNetStreamExport&, Result&)>
-class SoftListRequest : public CatalogueRoad::Request<Result, parse> {
+class SoftListRequest : public ServiceRoad::Request<Result, parse> {
  protected:
   SoftListRequest(VxNetResponse::IHttpInterface* transport, const SoftQueryParams& query,
-                  CatalogueRoad::HostClass hostClass, const wchar_t* path)
-      : CatalogueRoad::Request<Result, parse>(
+                  ServiceRoad::HostClass hostClass, const wchar_t* path)
+      : ServiceRoad::Request<Result, parse>(
             transport,
-            hostClass == CatalogueRoad::HostClass::Store ? WebHostKind::Store : WebHostKind::Main,
-            path, CatalogueRoad::Method::Get,
+            hostClass == ServiceRoad::HostClass::Store ? WebHostKind::Store : WebHostKind::Main,
+            path, ServiceRoad::Method::Get,
             SoftQueryText(*transport, query, SoftListSendsImei(hostClass))) {}
 };
 
@@ -36,26 +36,26 @@ using EditerRequest = SoftListRequest<std::vector<EditerRecommendItem>, ParseEdi
 class GetRankSofts : public RankSoftsRequest {
  public:
   GetRankSofts(VxNetResponse::IHttpInterface* http, SoftQueryParams params)
-      : RankSoftsRequest(http, params, CatalogueRoad::HostClass::Main, L"/protocol/GetRankSofts") {}
+      : RankSoftsRequest(http, params, ServiceRoad::HostClass::Main, L"/protocol/GetRankSofts") {}
 };
 
 class GetRankSoftsForGenuine : public RankSoftsRequest {
  public:
   GetRankSoftsForGenuine(VxNetResponse::IHttpInterface* http, SoftQueryParams params)
-      : RankSoftsRequest(http, params, CatalogueRoad::HostClass::Store,
+      : RankSoftsRequest(http, params, ServiceRoad::HostClass::Store,
                          L"/controller.ashx?act=getranksofts") {}
 };
 
 class GetRecommendSoftsByEditer : public EditerRequest {
  public:
   GetRecommendSoftsByEditer(VxNetResponse::IHttpInterface* http, SoftQueryParams params)
-      : EditerRequest(http, params, CatalogueRoad::HostClass::Main,
+      : EditerRequest(http, params, ServiceRoad::HostClass::Main,
                       L"/protocol/GetRecommendSoftsByEditer") {}
 };
 
 class GetRecommendSoftsByEditerForGenuine : public EditerRequest {
  public:
   GetRecommendSoftsByEditerForGenuine(VxNetResponse::IHttpInterface* http, SoftQueryParams params)
-      : EditerRequest(http, params, CatalogueRoad::HostClass::Store,
+      : EditerRequest(http, params, ServiceRoad::HostClass::Store,
                       L"/controller.ashx?act=getrecommendsoftsbyediter") {}
 };

@@ -3,12 +3,12 @@
 #include <utility>
 #include <vector>
 
-#include "catalogue/CatalogueRoad.h"
 #include "catalogue/GetRankSofts.h"
+#include "road/ServiceRoad.h"
 
 namespace {
 
-using CatalogueRoad::HostClass;
+using ServiceRoad::HostClass;
 
 // The host can show an item only with its texts 3 and 6.
 template <class Item>
@@ -22,19 +22,19 @@ bool Showable(const Item& item) {
 template <class MainRequest, class StoreRequest, class Msg, class Fill>
 int RunSoftList(const char* worker, int taskId, const std::wstring& deviceId, bool jailbroken,
                 Fill&& fill) {
-  return CatalogueRoad::Answer<Msg>(
-      worker, CatalogueRoad::Delivery::SendToMainWindow, CatalogueRoad::OnFailure::EmptyAnswer,
+  return ServiceRoad::Answer<Msg>(
+      worker, ServiceRoad::Delivery::SendToMainWindow, ServiceRoad::OnFailure::EmptyAnswer,
       [&](Msg& answer) {
         answer.taskId = taskId;
         answer.deviceId = deviceId;
       },
       [&](Msg& answer) {
-        VxK2Corvane::DeviceData* device = CatalogueRoad::FindDevice(deviceId);
+        VxK2Corvane::DeviceData* device = ServiceRoad::FindDevice(deviceId);
         if (device == nullptr) return false;
-        const CatalogueRoad::DeviceValues values = CatalogueRoad::ReadDevice(*device);
+        const ServiceRoad::DeviceValues values = ServiceRoad::ReadDevice(*device);
         const HostClass hostClass =
-            CatalogueRoad::StoreHostForIosNotJailbroken(values.ios, jailbroken);
-        auto list = CatalogueRoad::FetchFrom<MainRequest, StoreRequest>(
+            ServiceRoad::StoreHostForIosNotJailbroken(values.ios, jailbroken);
+        auto list = ServiceRoad::FetchFrom<MainRequest, StoreRequest>(
             hostClass, MakeSoftQueryParams(values));
         fill(list, answer);
         return true;

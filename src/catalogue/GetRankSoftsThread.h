@@ -1,4 +1,4 @@
-// Workers of the rankings and the editor picks, on the catalogue road: look
+// Workers of the rankings and the editor picks, on the service road: look
 // the device up, fetch one binary answer from the main host or (iOS, not
 // jailbroken) the store host, keep the items the host can show and send one answer to the main
 // window. A device that is not connected gets no request and no answer.

@@ -3,9 +3,9 @@
 #include <utility>
 #include <vector>
 
-#include "catalogue/CatalogueRoad.h"
 #include "catalogue/GetRecommendSoftsAndActivity.h"
 #include "common/CCodeOperation.h"
+#include "road/ServiceRoad.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ GetRecommandSoftsThread::GetRecommandSoftsThread(const std::string& name,
 }
 
 int GetRecommandSoftsThread::Action() {
-  using namespace CatalogueRoad;
+  using namespace ServiceRoad;
   return Answer<ResponseRecommendSoftsMsg>(
       "GetRecommandSoftsThread", Delivery::SendToMainWindow, OnFailure::EmptyAnswer,
       [&](ResponseRecommendSoftsMsg& answer) {

@@ -1,9 +1,9 @@
 #include "catalogue/GetRecommendSoftsAndActivity.h"
 
-#include "catalogue/OpenAnswer.h"
 #include "common/CCodeOperation.h"
 #include "common/CStrOperation.h"
 #include "framework/LogHelper.h"
+#include "road/OpenAnswer.h"
 
 using VxNetResponse::CNetStreamExport;
 
@@ -19,9 +19,9 @@ std::wstring Utf8(const std::string& s) { return CCodeOperation::UTF_8ToUnicode(
 
 }  // namespace
 
-CatalogueRoad::HostClass RecommendSoftsHostClass(bool jailbroken, int platform) {
-  return !jailbroken && platform != 0 ? CatalogueRoad::HostClass::Store
-                                      : CatalogueRoad::HostClass::Main;
+ServiceRoad::HostClass RecommendSoftsHostClass(bool jailbroken, int platform) {
+  return !jailbroken && platform != 0 ? ServiceRoad::HostClass::Store
+                                      : ServiceRoad::HostClass::Main;
 }
 
 bool ParseRecommendSoftsAndActivity(CNetStreamExport& s,
@@ -108,8 +108,8 @@ bool ConvertRecommendSoftItem(RecommendSoft* out, const RecommendSoftsNoJaibreak
 GetRecommendSoftsAndActivity::GetRecommendSoftsAndActivity(VxNetResponse::IHttpInterface* http,
                                                            const RecommendSoftsParams& p)
     : Request(http, WebHostKind::Main, kRecommendSoftsAndActivityPath,
-              CatalogueRoad::Method::FormPost,
-              CatalogueRoad::ParamText(*http)
+              ServiceRoad::Method::FormPost,
+              ServiceRoad::ParamText(*http)
                   .Add("platform", p.platform)
                   .Add("fw", p.fw)
                   .Add("imei", p.imei)
@@ -119,8 +119,8 @@ GetRecommendSoftsAndActivity::GetRecommendSoftsAndActivity(VxNetResponse::IHttpI
 GetRecommendSoftsAndActivity_NoJaibreak::GetRecommendSoftsAndActivity_NoJaibreak(
     VxNetResponse::IHttpInterface* http, const RecommendSoftsNoJaibreakParams& p)
     : Request(http, WebHostKind::Store, L"/controller.ashx?act=GetRecommendSoftsAndActivityForPC5",
-              CatalogueRoad::Method::FormPost,
-              CatalogueRoad::ParamText(*http)
+              ServiceRoad::Method::FormPost,
+              ServiceRoad::ParamText(*http)
                   .Add("platform", p.platform)
                   .Add("fw", p.fw)
                   .Add("imei", p.imei)

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/CatalogueRoad.h"
 #include "catalogue/RecommendSoftsMsg.h"
+#include "road/ServiceRoad.h"
 
 struct RecommendSoftsParams {
   std::string platform;
@@ -27,7 +27,7 @@ struct RecommendSoftsNoJaibreakParams {
 
 // The store host serves a device the request marks as not jailbroken unless
 // its platform is 0 (Android).
-CatalogueRoad::HostClass RecommendSoftsHostClass(bool jailbroken, int platform);
+ServiceRoad::HostClass RecommendSoftsHostClass(bool jailbroken, int platform);
 
 // Each leaves `out` empty (false) when the status is not positive or the
 // outer structure is missing; otherwise `out` holds one element.
@@ -41,7 +41,7 @@ bool ConvertRecommendSoftsActivityItem(RecommendSoft* out, const RecommendSoftsA
 bool ConvertRecommendSoftItem(RecommendSoft* out, const RecommendSoftsNoJaibreakItem& record);
 
 class GetRecommendSoftsAndActivity
-    : public CatalogueRoad::Request<std::vector<std::vector<RecommendSoftsActivityItem>>,
+    : public ServiceRoad::Request<std::vector<std::vector<RecommendSoftsActivityItem>>,
                                     ParseRecommendSoftsAndActivity> {
  public:
   GetRecommendSoftsAndActivity(VxNetResponse::IHttpInterface* http,
@@ -49,7 +49,7 @@ class GetRecommendSoftsAndActivity
 };
 
 class GetRecommendSoftsAndActivity_NoJaibreak
-    : public CatalogueRoad::Request<std::vector<RecommendSoftsNoJaibreakGroup>,
+    : public ServiceRoad::Request<std::vector<RecommendSoftsNoJaibreakGroup>,
                                     ParseRecommendSoftsNoJaibreak> {
  public:
   GetRecommendSoftsAndActivity_NoJaibreak(VxNetResponse::IHttpInterface* http,

@@ -1,16 +1,16 @@
 #include "catalogue/GetRecommendSoftsPreInstall.h"
 
 #include "catalogue/GetDailyAndGuessInfo.h"
-#include "catalogue/OpenAnswer.h"
 #include "common/CCodeOperation.h"
 #include "device/DeviceData.h"
+#include "road/OpenAnswer.h"
 
 using VxNetResponse::CNetStreamExport;
 
 namespace {
 
 std::string PreInstallText(VxNetResponse::IHttpInterface& http, const PreInstallQueryParams& p) {
-  CatalogueRoad::ParamText text(http);
+  ServiceRoad::ParamText text(http);
   text.Add("platform", p.platform)
       .Add("fw", p.fw)
       .Add("isipad", p.isipad)
@@ -22,7 +22,7 @@ std::string PreInstallText(VxNetResponse::IHttpInterface& http, const PreInstall
 }  // namespace
 
 std::string GetPreInstallAppIds(const std::wstring& deviceId) {
-  VxK2Corvane::DeviceData* device = CatalogueRoad::FindDevice(deviceId);
+  VxK2Corvane::DeviceData* device = ServiceRoad::FindDevice(deviceId);
   if (device == nullptr) return std::string();
   return JoinAppIds(device->GetAppManagerEx()->GetAppIds(), L'|', IdJoin::AfterEach);
 }
@@ -52,4 +52,4 @@ bool ParsePreInstallSoftItems(CNetStreamExport& s, std::vector<PreInstallSoftIte
 GetRecommendSoftsPreInstall::GetRecommendSoftsPreInstall(VxNetResponse::IHttpInterface* http,
                                                          const PreInstallQueryParams& params)
     : Request(http, WebHostKind::Main, L"/protocol/GetRecommendSoftsPreInstall",
-              CatalogueRoad::Method::FormPost, PreInstallText(*http, params)) {}
+              ServiceRoad::Method::FormPost, PreInstallText(*http, params)) {}

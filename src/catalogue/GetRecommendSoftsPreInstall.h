@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/CatalogueRoad.h"
 #include "catalogue/PreInstallRecommendSoftMsg.h"
+#include "road/ServiceRoad.h"
 
 struct PreInstallQueryParams {
   std::string platform;
@@ -26,7 +26,7 @@ bool ParsePreInstallSoftItems(VxNetResponse::CNetStreamExport& stream,
                               std::vector<PreInstallSoftItem>& out);
 
 class GetRecommendSoftsPreInstall
-    : public CatalogueRoad::Request<std::vector<PreInstallSoftItem>, ParsePreInstallSoftItems> {
+    : public ServiceRoad::Request<std::vector<PreInstallSoftItem>, ParsePreInstallSoftItems> {
  public:
   GetRecommendSoftsPreInstall(VxNetResponse::IHttpInterface* http,
                               const PreInstallQueryParams& params);

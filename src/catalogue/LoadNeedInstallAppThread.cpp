@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <utility>
 
-#include "catalogue/CatalogueRoad.h"
 #include "common/CCodeOperation.h"
 #include "common/CNetOperation.h"
 #include "common/CStrOperation.h"
 #include "framework/CConfig.h"
 #include "framework/LogHelper.h"
+#include "road/ServiceRoad.h"
 #include "web/NetInfoHeler.h"
 #include "web/UrlTemplate.h"
 
@@ -115,15 +115,15 @@ LoadNeedInstallAppThread::LoadNeedInstallAppThread(const std::string& name, int 
 
 int LoadNeedInstallAppThread::Action() {
   // An exception ends the worker without an answer.
-  CatalogueRoad::Answer<ResponeNeedInstallAppMsg>(
-      "LoadNeedInstallAppThread", CatalogueRoad::Delivery::PostToMainWindow,
-      CatalogueRoad::OnFailure::NoAnswer,
+  ServiceRoad::Answer<ResponeNeedInstallAppMsg>(
+      "LoadNeedInstallAppThread", ServiceRoad::Delivery::PostToMainWindow,
+      ServiceRoad::OnFailure::NoAnswer,
       [&](ResponeNeedInstallAppMsg& answer) {
         answer.deviceId = request_.deviceId;
         answer.workerTaskId = taskId;
       },
       [&](ResponeNeedInstallAppMsg& answer) {
-        device_ = CatalogueRoad::FindDevice(request_.deviceId);
+        device_ = ServiceRoad::FindDevice(request_.deviceId);
         if (device_ == nullptr) return false;
         const std::string url = NeedInstallUrl(*device_, request_);
         const std::string body = NetInfoHeler::GetInstance()->AddPostDatacuid(

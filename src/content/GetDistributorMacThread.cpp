@@ -2,7 +2,6 @@
 
 #include <map>
 
-#include "catalogue/OpenAnswer.h"
 #include "common/CStrOperation.h"
 #include "common/CSystemInfo.h"
 #include "core/WorkerGuard.h"
@@ -10,6 +9,7 @@
 #include "framework/ReadWriteConfig.h"
 #include "framework/Singleton.h"
 #include "framework/UACManager.h"
+#include "road/OpenAnswer.h"
 
 using VxNetResponse::CNetStreamExport;
 
@@ -22,8 +22,8 @@ bool ParseDistributorMac(CNetStreamExport& s, std::vector<int>& out) {
 }
 
 GetDistributorMac::GetDistributorMac(VxNetResponse::IHttpInterface* http, const std::string& mac)
-    : Request(http, WebHostKind::Main, L"/protocol/GetDistributorMac", CatalogueRoad::Method::Get,
-              CatalogueRoad::ParamText(*http).Add("mac", mac).text()) {}
+    : Request(http, WebHostKind::Main, L"/protocol/GetDistributorMac", ServiceRoad::Method::Get,
+              ServiceRoad::ParamText(*http).Add("mac", mac).text()) {}
 
 GetDistributorMacThread::GetDistributorMacThread(const std::string& name, int taskId)
     : BaseThread(name) {
@@ -35,7 +35,7 @@ int GetDistributorMacThread::Action() {
       "GetDistributorMacThread",
       [&] {
         const std::string mac = CStrOperation::toUpper(CSystemInfo::GetMac());
-        const std::vector<int> values = CatalogueRoad::Fetch<GetDistributorMac>(mac);
+        const std::vector<int> values = ServiceRoad::Fetch<GetDistributorMac>(mac);
         if (values.empty()) return 0;
         const bool distributor = values.front() == 1;
         if (distributor) {

@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/CatalogueRoad.h"
 #include "framework/BaseThread.h"
+#include "road/ServiceRoad.h"
 
 // Status above 0, then a structure holding the marking value (an int32
 // missing from it reads as 0). False and empty otherwise.
 bool ParseDistributorMac(VxNetResponse::CNetStreamExport& stream, std::vector<int>& out);
 
 // GET "/protocol/GetDistributorMac" on the main host with "&mac=" URL-encoded.
-class GetDistributorMac : public CatalogueRoad::Request<std::vector<int>, ParseDistributorMac> {
+class GetDistributorMac : public ServiceRoad::Request<std::vector<int>, ParseDistributorMac> {
  public:
   GetDistributorMac(VxNetResponse::IHttpInterface* http, const std::string& mac);
 };

@@ -23,7 +23,7 @@ int GetIsShowQuestionHoverThread::Action() {
         const std::string text =
             CCodeOperation::WstringToString(VoteConfig::CutAtLastDot(clientVersion_));
         const std::vector<VoteConfigRecord> records =
-            CatalogueRoad::Fetch<GetVoteConfig>(text, 1);
+            ServiceRoad::Fetch<GetVoteConfig>(text, 1);
         for (const VoteConfigRecord& record : records)
           ParseXML(CCodeOperation::UTF_8ToUnicode(record.config), record.show);
         return 0;

@@ -1,6 +1,6 @@
 #include "content/GetPCSuiteSkin.h"
 
-#include "catalogue/OpenAnswer.h"
+#include "road/OpenAnswer.h"
 
 using VxNetResponse::CNetStreamExport;
 
@@ -23,7 +23,7 @@ namespace {
 
 std::string SkinText(VxNetResponse::IHttpInterface& http, const std::string& version,
                      const std::string& pageIndex, const std::string& pageSize) {
-  return CatalogueRoad::ParamText(http)
+  return ServiceRoad::ParamText(http)
       .Add("ver", version)
       .Add("pindex", pageIndex)
       .Add("psize", pageSize)
@@ -34,5 +34,5 @@ std::string SkinText(VxNetResponse::IHttpInterface& http, const std::string& ver
 
 GetPCSuiteSkin::GetPCSuiteSkin(VxNetResponse::IHttpInterface* http, const std::string& version,
                                const std::string& pageIndex, const std::string& pageSize)
-    : Request(http, WebHostKind::Main, L"/protocol/GetPCSuiteSkin", CatalogueRoad::Method::Get,
+    : Request(http, WebHostKind::Main, L"/protocol/GetPCSuiteSkin", ServiceRoad::Method::Get,
               SkinText(*http, version, pageIndex, pageSize)) {}

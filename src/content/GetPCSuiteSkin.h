@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/CatalogueRoad.h"
 #include "content/PCSuiteSkinMsg.h"
+#include "road/ServiceRoad.h"
 
 using SkinLists = std::vector<std::vector<SkinItem>>;
 
@@ -16,7 +16,7 @@ bool ParseSkinLists(VxNetResponse::CNetStreamExport& stream, SkinLists& out);
 
 // GET "/protocol/GetPCSuiteSkin" on the main host with "&ver=", "&pindex="
 // and "&psize=" URL-encoded.
-class GetPCSuiteSkin : public CatalogueRoad::Request<SkinLists, ParseSkinLists> {
+class GetPCSuiteSkin : public ServiceRoad::Request<SkinLists, ParseSkinLists> {
  public:
   GetPCSuiteSkin(VxNetResponse::IHttpInterface* http, const std::string& version,
                  const std::string& pageIndex, const std::string& pageSize);

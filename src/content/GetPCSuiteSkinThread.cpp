@@ -1,9 +1,9 @@
 #include "content/GetPCSuiteSkinThread.h"
 
-#include "catalogue/CatalogueRoad.h"
 #include "content/GetPCSuiteSkin.h"
 #include "core/WorkerGuard.h"
 #include "framework/Singleton.h"
+#include "road/ServiceRoad.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ int GetPCSuiteSkinThread::Action() {
       "GetPCSuiteSkinThread",
       [&] {
         const SkinLists lists =
-            CatalogueRoad::Fetch<GetPCSuiteSkin>(version_, pageIndex_, pageSize_);
+            ServiceRoad::Fetch<GetPCSuiteSkin>(version_, pageIndex_, pageSize_);
         for (const std::vector<SkinItem>& list : lists) {
           for (const SkinItem& skin : list) {
             ResponseGetPCSuiteSkin answer;

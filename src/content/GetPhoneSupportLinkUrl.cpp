@@ -1,6 +1,6 @@
 #include "content/GetPhoneSupportLinkUrl.h"
 
-#include "catalogue/OpenAnswer.h"
+#include "road/OpenAnswer.h"
 
 using VxNetResponse::CNetStreamExport;
 
@@ -22,4 +22,4 @@ bool ParseSupportLinkGroups(CNetStreamExport& s, SupportLinkGroups& out) {
 GetPhoneSupportLinkUrl::GetPhoneSupportLinkUrl(VxNetResponse::IHttpInterface* http,
                                                const SupportLinkQuery& query)
     : Request(http, WebHostKind::Main, L"/protocol/GetPhoneSupportLinkUrl",
-              CatalogueRoad::Method::Get, SoftQueryText(*http, query, false)) {}
+              ServiceRoad::Method::Get, SoftQueryText(*http, query, false)) {}

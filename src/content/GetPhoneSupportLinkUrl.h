@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "catalogue/CatalogueRoad.h"
-#include "catalogue/SoftQueryParams.h"
 #include "content/PhoneSupportMsg.h"
+#include "road/ServiceRoad.h"
+#include "road/SoftQueryParams.h"
 
 // platform, fw and isipad as the catalogue lists read them; no IMEI.
 using SupportLinkQuery = SoftQueryParams;
@@ -21,7 +21,7 @@ bool ParseSupportLinkGroups(VxNetResponse::CNetStreamExport& stream, SupportLink
 
 // GET on the main host of the configured family.
 class GetPhoneSupportLinkUrl
-    : public CatalogueRoad::Request<SupportLinkGroups, ParseSupportLinkGroups> {
+    : public ServiceRoad::Request<SupportLinkGroups, ParseSupportLinkGroups> {
  public:
   GetPhoneSupportLinkUrl(VxNetResponse::IHttpInterface* http, const SupportLinkQuery& query);
 };

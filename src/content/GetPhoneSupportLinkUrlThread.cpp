@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "catalogue/CatalogueRoad.h"
 #include "content/GetPhoneSupportLinkUrl.h"
 #include "content/PhoneSupportMsg.h"
+#include "road/ServiceRoad.h"
 
 GetPhoneSupportLinkUrlThread::GetPhoneSupportLinkUrlThread(const std::string& name, int taskId,
                                                            const std::wstring& deviceId,
@@ -15,7 +15,7 @@ GetPhoneSupportLinkUrlThread::GetPhoneSupportLinkUrlThread(const std::string& na
 }
 
 int GetPhoneSupportLinkUrlThread::Action() {
-  using namespace CatalogueRoad;
+  using namespace ServiceRoad;
   return Answer<ResponsePhoneSupportLinkUrlInfoMsg>(
       "GetPhoneSupportLinkUrlThread", Delivery::SendToMainWindow, OnFailure::EmptyAnswer,
       [&](auto& answer) {

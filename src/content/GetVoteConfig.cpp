@@ -1,6 +1,6 @@
 #include "content/GetVoteConfig.h"
 
-#include "catalogue/OpenAnswer.h"
+#include "road/OpenAnswer.h"
 
 using VxNetResponse::CNetStreamExport;
 
@@ -18,8 +18,8 @@ bool ParseVoteConfigRecords(CNetStreamExport& s, std::vector<VoteConfigRecord>& 
 
 GetVoteConfig::GetVoteConfig(VxNetResponse::IHttpInterface* http,
                              const std::string& clientVersionText, int clientVersion)
-    : Request(http, WebHostKind::Main, L"/protocol/getvoteconfig", CatalogueRoad::Method::Get,
-              CatalogueRoad::ParamText(*http)
+    : Request(http, WebHostKind::Main, L"/protocol/getvoteconfig", ServiceRoad::Method::Get,
+              ServiceRoad::ParamText(*http)
                   .Add("pcSuiteVersion", clientVersionText)
                   .Add("clientVersion", clientVersion)
                   .text()) {}

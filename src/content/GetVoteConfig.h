@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/CatalogueRoad.h"
+#include "road/ServiceRoad.h"
 
 struct VoteConfigRecord {
   bool show = false;
@@ -21,7 +21,7 @@ bool ParseVoteConfigRecords(VxNetResponse::CNetStreamExport& stream,
 // GET "/protocol/getvoteconfig" on the main host with "&pcSuiteVersion="
 // (URL-encoded) and "&clientVersion=".
 class GetVoteConfig
-    : public CatalogueRoad::Request<std::vector<VoteConfigRecord>, ParseVoteConfigRecords> {
+    : public ServiceRoad::Request<std::vector<VoteConfigRecord>, ParseVoteConfigRecords> {
  public:
   GetVoteConfig(VxNetResponse::IHttpInterface* http, const std::string& clientVersionText,
                 int clientVersion);

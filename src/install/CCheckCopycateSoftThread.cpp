@@ -3,7 +3,6 @@
 #include <optional>
 #include <vector>
 
-#include "catalogue/CatalogueRoad.h"
 #include "common/CCodeOperation.h"
 #include "common/CFileOperation.h"
 #include "common/SafeFileName.h"
@@ -15,6 +14,7 @@
 #include "framework/Singleton.h"
 #include "install/CopycateSoftMsg.h"
 #include "install/GetPCSuiteAppCheckInfo.h"
+#include "road/ServiceRoad.h"
 #include "web/RequestDeviceInfoCacheMsg.h"
 #include "web/W3CHttp.h"
 
@@ -24,7 +24,7 @@ namespace {
 // the device's order; empty without the device. May throw from the device
 // library.
 std::string BuildDataText(const std::wstring& deviceId) {
-  VxK2Corvane::DeviceData* device = CatalogueRoad::FindDevice(deviceId);
+  VxK2Corvane::DeviceData* device = ServiceRoad::FindDevice(deviceId);
   if (device == nullptr) return std::string();
   VxK2Corvane::AppManagerEx* apps = device->GetAppManagerEx();
   if (apps == nullptr) return std::string();
@@ -72,7 +72,7 @@ int CCheckCopycateSoftThread::Action() {
       [&] {
         CopycatCheckParams params;
         params.data = BuildDataText(deviceId);
-        VxK2Corvane::DeviceData* device = CatalogueRoad::FindDevice(deviceId);
+        VxK2Corvane::DeviceData* device = ServiceRoad::FindDevice(deviceId);
         if (device == nullptr) return 0;
 
         RequestDeviceInfoCacheMsg cache;

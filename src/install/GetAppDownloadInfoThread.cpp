@@ -1,11 +1,11 @@
 #include "install/GetAppDownloadInfoThread.h"
 
-#include "catalogue/CatalogueRoad.h"
 #include "common/CCodeOperation.h"
 #include "common/CNetOperation.h"
 #include "common/CStrOperation.h"
 #include "framework/CConfig.h"
 #include "framework/LogHelper.h"
+#include "road/ServiceRoad.h"
 #include "web/NetInfoHeler.h"
 #include "web/UrlTemplate.h"
 #include "web/XmlDoc.h"
@@ -77,7 +77,7 @@ GetAppDownloadInfoThread::GetAppDownloadInfoThread(const std::string& name, int 
 }
 
 int GetAppDownloadInfoThread::Action() {
-  using namespace CatalogueRoad;
+  using namespace ServiceRoad;
   return Answer<ResponseGetAppDownloadInfoMsg>(
       "GetAppDownloadInfoThread", Delivery::PostToMainWindow, OnFailure::EmptyAnswer,
       [&](ResponseGetAppDownloadInfoMsg& answer) {

@@ -1,10 +1,10 @@
 #include "install/GetAppUpdateContextThread.h"
 
-#include "catalogue/CatalogueRoad.h"
 #include "common/CCodeOperation.h"
 #include "common/CNetOperation.h"
 #include "common/CStrOperation.h"
 #include "framework/CConfig.h"
+#include "road/ServiceRoad.h"
 #include "web/JsonDoc.h"
 #include "web/NetInfoHeler.h"
 #include "web/UrlTemplate.h"
@@ -38,7 +38,7 @@ GetAppUpdateContextThread::GetAppUpdateContextThread(const std::string& name, in
 }
 
 int GetAppUpdateContextThread::Action() {
-  using namespace CatalogueRoad;
+  using namespace ServiceRoad;
   return Answer<ResponseGetAppUpdateContextMsg>(
       "GetAppUpdateContextThread", Delivery::PostToMainWindow, OnFailure::EmptyAnswer,
       [&](ResponseGetAppUpdateContextMsg& answer) {

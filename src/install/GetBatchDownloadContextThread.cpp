@@ -2,7 +2,6 @@
 
 #include <exception>
 
-#include "catalogue/CatalogueRoad.h"
 #include "common/CCodeOperation.h"
 #include "common/CFileOperation.h"
 #include "common/CNetOperation.h"
@@ -11,6 +10,7 @@
 #include "framework/CConfig.h"
 #include "install/BatchDownloadMsg.h"
 #include "install/DownloadCenterMsg.h"
+#include "road/ServiceRoad.h"
 #include "web/XmlDoc.h"
 #include "win32/Settings.h"
 
@@ -65,7 +65,7 @@ GetBatchDownloadContextThread::GetBatchDownloadContextThread(
 }
 
 int GetBatchDownloadContextThread::Action() {
-  using namespace CatalogueRoad;
+  using namespace ServiceRoad;
   return Answer<ResponseBatchDownloadMsg>(
       "GetBatchDownloadContextThread", Delivery::PostToMainWindow, OnFailure::EmptyAnswer,
       [&](ResponseBatchDownloadMsg& answer) {

@@ -24,8 +24,8 @@ GetChannelDownload::GetChannelDownload(VxNetResponse::IHttpInterface* transport,
     : Request(transport, protocolVariant ? WebHostKind::Main : WebHostKind::Store,
               protocolVariant ? L"/protocol/getchannelDownload"
                               : L"/controller.ashx?act=getchannelDownload",
-              CatalogueRoad::Method::Get,
-              CatalogueRoad::ParamText(*transport)
+              ServiceRoad::Method::Get,
+              ServiceRoad::ParamText(*transport)
                   .Add("platform", query.platform)
                   .Add("fw", query.fw)
                   .Add("identifier", query.identifier)

@@ -1,5 +1,5 @@
 // The binary-answer request of the channel download record, on the
-// catalogue road: main host "/protocol/getchannelDownload" or store host
+// service road: main host "/protocol/getchannelDownload" or store host
 // "/controller.ashx?act=getchannelDownload", GET, no "lan" key.
 #pragma once
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/CatalogueRoad.h"
+#include "road/ServiceRoad.h"
 #include "web/CNetStreamExport.h"
 #include "web/IHttpInterface.h"
 
@@ -33,7 +33,7 @@ bool ParseChannelDownloadItems(VxNetResponse::CNetStreamExport& stream,
                                std::vector<ChannelDownloadItem>& out);
 
 class GetChannelDownload
-    : public CatalogueRoad::Request<std::vector<ChannelDownloadItem>, ParseChannelDownloadItems> {
+    : public ServiceRoad::Request<std::vector<ChannelDownloadItem>, ParseChannelDownloadItems> {
  public:
   // `protocolVariant` true: the main host; false: the store host.
   GetChannelDownload(VxNetResponse::IHttpInterface* transport,

@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "catalogue/CatalogueRoad.h"
 #include "common/CCodeOperation.h"
 #include "install/ChannelDownloadMsg.h"
 #include "install/GetChannelDownload.h"
+#include "road/ServiceRoad.h"
 #include "web/RequestDeviceInfoCacheMsg.h"
 
 namespace {
@@ -23,7 +23,7 @@ GetChannelDownloadThread::GetChannelDownloadThread(const std::string& name,
       hostValue2_(hostValue2) {}
 
 int GetChannelDownloadThread::Action() {
-  using namespace CatalogueRoad;
+  using namespace ServiceRoad;
   // Without a record only `found` (false) goes out: nothing is stamped.
   return Answer<ResponseGetChannelDownloadMsg>(
       "GetChannelDownloadThread", Delivery::SendToMainWindow, OnFailure::EmptyAnswer,

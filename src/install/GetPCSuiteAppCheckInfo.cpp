@@ -1,13 +1,13 @@
 #include "install/GetPCSuiteAppCheckInfo.h"
 
-#include "catalogue/OpenAnswer.h"
+#include "road/OpenAnswer.h"
 
 using VxNetResponse::CNetStreamExport;
 
 namespace {
 
 std::string ParamsText(VxNetResponse::IHttpInterface& http, const CopycatCheckParams& p) {
-  return CatalogueRoad::ParamText(http)
+  return ServiceRoad::ParamText(http)
       .Add("platform", p.platform)
       .Add("fw", p.fw)
       .Add("ispad", p.ispad)
@@ -38,4 +38,4 @@ bool ParseCopycatCheckRecords(CNetStreamExport& s, CopycatRecordLists& out) {
 GetPCSuiteAppCheckInfo::GetPCSuiteAppCheckInfo(VxNetResponse::IHttpInterface* http,
                                                const CopycatCheckParams& p)
     : Request(http, WebHostKind::Main, L"/protocol/GetPCSuiteAppCheckInfo",
-              CatalogueRoad::Method::FormPost, ParamsText(*http, p)) {}
+              ServiceRoad::Method::FormPost, ParamsText(*http, p)) {}

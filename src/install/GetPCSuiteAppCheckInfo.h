@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/CatalogueRoad.h"
+#include "road/ServiceRoad.h"
 
 struct CopycatCheckRecord {
   int32_t value = 0;
@@ -35,7 +35,7 @@ struct CopycatCheckParams {
 
 // POST "/protocol/GetPCSuiteAppCheckInfo" on the main host.
 class GetPCSuiteAppCheckInfo
-    : public CatalogueRoad::Request<CopycatRecordLists, ParseCopycatCheckRecords> {
+    : public ServiceRoad::Request<CopycatRecordLists, ParseCopycatCheckRecords> {
  public:
   GetPCSuiteAppCheckInfo(VxNetResponse::IHttpInterface* http, const CopycatCheckParams& p);
 };

@@ -1,8 +1,8 @@
 #include "install/GetSoftIdfInstallAndUnInstall.h"
 
-#include "catalogue/OpenAnswer.h"
 #include "common/CNetOperation.h"
 #include "framework/CConfig.h"
+#include "road/OpenAnswer.h"
 #include "web/WebHosts.h"
 
 using VxNetResponse::CNetStreamExport;
@@ -22,7 +22,7 @@ std::vector<PackageWireEntry> ReadEntries(CNetStreamExport& s) {
 
 std::string PackageQueryText(VxNetResponse::IHttpInterface& http, const PackageQueryParams& p) {
   const std::string channelId = CConfig::GetInstance()->channelId;
-  return CatalogueRoad::ParamText(http)
+  return ServiceRoad::ParamText(http)
              .Add("version", p.version)
              .Add("platform", p.platform)
              .Add("fw", p.fw)
@@ -54,7 +54,7 @@ bool ParsePackageAnswer(CNetStreamExport& s, std::vector<PackageAnswerItem>& out
 
 GetSoftIdfInstallAndUnInstall::GetSoftIdfInstallAndUnInstall(VxNetResponse::IHttpInterface* http,
                                                              const PackageQueryParams& p)
-    : Request(http, WebHostKind::Main, PackagePath(), CatalogueRoad::Method::Get,
+    : Request(http, WebHostKind::Main, PackagePath(), ServiceRoad::Method::Get,
               PackageQueryText(*http, p)) {}
 
 bool ParseBuiltInSoftList(CNetStreamExport& s, std::vector<BuiltInSoftRecord>& out) {
@@ -81,8 +81,8 @@ bool ParseBuiltInSoftList(CNetStreamExport& s, std::vector<BuiltInSoftRecord>& o
 GetBuiltInSoftList::GetBuiltInSoftList(VxNetResponse::IHttpInterface* http,
                                        const BuiltInQueryParams& p)
     : Request(http, WebHostKind::Main, L"/protocol/getbuiltinsoftlist",
-              CatalogueRoad::Method::FormPost,
-              CatalogueRoad::ParamText(*http)
+              ServiceRoad::Method::FormPost,
+              ServiceRoad::ParamText(*http)
                   .Add("platform", p.platform)
                   .Add("fw", p.fw)
                   .Add("identifiers", p.identifiers)

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/CatalogueRoad.h"
+#include "road/ServiceRoad.h"
 
 // One entry of the install or uninstall list.
 struct PackageWireEntry {
@@ -40,7 +40,7 @@ struct PackageQueryParams {
 // GET on the main host; family A "/protocol/GetSoftIdfInstallAndUnInstall",
 // family B "/protocol/GetPCSoftIdfInstallAndUnInstall".
 class GetSoftIdfInstallAndUnInstall
-    : public CatalogueRoad::Request<std::vector<PackageAnswerItem>, ParsePackageAnswer> {
+    : public ServiceRoad::Request<std::vector<PackageAnswerItem>, ParsePackageAnswer> {
  public:
   GetSoftIdfInstallAndUnInstall(VxNetResponse::IHttpInterface* http, const PackageQueryParams& p);
 };
@@ -72,7 +72,7 @@ struct BuiltInQueryParams {
 
 // POST "/protocol/getbuiltinsoftlist" on the main host (both families).
 class GetBuiltInSoftList
-    : public CatalogueRoad::Request<std::vector<BuiltInSoftRecord>, ParseBuiltInSoftList> {
+    : public ServiceRoad::Request<std::vector<BuiltInSoftRecord>, ParseBuiltInSoftList> {
  public:
   GetBuiltInSoftList(VxNetResponse::IHttpInterface* http, const BuiltInQueryParams& p);
 };

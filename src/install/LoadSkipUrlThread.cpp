@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "catalogue/CatalogueRoad.h"
 #include "common/CCodeOperation.h"
 #include "common/CNetOperation.h"
 #include "common/CStrOperation.h"
 #include "framework/LogHelper.h"
+#include "road/ServiceRoad.h"
 #include "web/NetInfoHeler.h"
 
 namespace {
@@ -39,7 +39,7 @@ LoadSkipUrlThread::LoadSkipUrlThread(const std::string& name, int taskId,
 }
 
 int LoadSkipUrlThread::Action() {
-  using namespace CatalogueRoad;
+  using namespace ServiceRoad;
   return Answer<ResponseSkipUrlMsg>(
       "LoadSkipUrlThread", Delivery::SendToMainWindow, OnFailure::EmptyAnswer,
       [&](ResponseSkipUrlMsg& answer) {

@@ -110,7 +110,7 @@ std::vector<BuiltInSoftRecord> RequestBuiltInSoftList(const std::wstring& identi
     params.platform = CCodeOperation::UnicodeToUTF_8(platform);
     params.fw = CCodeOperation::UnicodeToUTF_8(fw);
     params.identifiers = CCodeOperation::UnicodeToUTF_8(identifiers);
-    records = CatalogueRoad::Fetch<GetBuiltInSoftList>(params);
+    records = ServiceRoad::Fetch<GetBuiltInSoftList>(params);
     LogHelper::GetInstance()->Write(0, L"built WEB端返回：");
   });
   return records;

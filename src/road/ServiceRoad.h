@@ -1,10 +1,10 @@
-// The road of the catalogue workers, in the steps a feature takes one by
+// The road every service worker takes, in the steps a feature takes one by
 // one:
 //   1. look the device up (FindDevice, ReadDevice), or take the values from
 //      the request when the feature reads no device;
 //   2. choose the host class with the feature's own rule
 //      (StoreHostForIosNotJailbroken, or one of its own);
-//   3. build the request: a CatalogueRoad::Request subclass names its host
+//   3. build the request: a ServiceRoad::Request subclass names its host
 //      kind, path and method, and its parameter text (ParamText, extra
 //      values included);
 //   4. fetch (Fetch, FetchFrom) on a transport on the worker's stack;
@@ -26,7 +26,7 @@
 #include "web/W3CHttp.h"
 #include "web/WebHosts.h"
 
-namespace CatalogueRoad {
+namespace ServiceRoad {
 
 // ---- 1. the device -------------------------------------------------------
 
@@ -153,4 +153,4 @@ int Answer(const char* worker, Delivery delivery, OnFailure failure, Stamp&& sta
       });
 }
 
-}  // namespace CatalogueRoad
+}  // namespace ServiceRoad

@@ -5,17 +5,17 @@
 
 #include <stdexcept>
 
-#include "catalogue/CatalogueRoad.h"
 #include "catalogue/RankSoftsMsg.h"
+#include "road/ServiceRoad.h"
 #include "support/ModuleHost.h"
 
-using CatalogueRoad::Delivery;
-using CatalogueRoad::OnFailure;
+using ServiceRoad::Delivery;
+using ServiceRoad::OnFailure;
 using ostrel_test::ModuleHost;
 
 namespace {
 
-TEST(CatalogueRoadTest, AnswerSendsOnceStampedOrNotAtAll) {
+TEST(ServiceRoadTest, AnswerSendsOnceStampedOrNotAtAll) {
   struct Case {
     const char* name;
     Delivery delivery;
@@ -34,7 +34,7 @@ TEST(CatalogueRoadTest, AnswerSendsOnceStampedOrNotAtAll) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ModuleHost host;
-    const int rc = CatalogueRoad::Answer<ResponseEditerRecommendInfoMsg>(
+    const int rc = ServiceRoad::Answer<ResponseEditerRecommendInfoMsg>(
         "RoadTest", c.delivery, c.failure,
         [](ResponseEditerRecommendInfoMsg& m) {
           m.taskId = 41;

@@ -1,4 +1,4 @@
-// The opening every catalogue answer shares: an int32 status, then the
+// The opening every binary service answer shares: an int32 status, then the
 // outer structure. Parsers stop with an empty result when this fails.
 #pragma once
 

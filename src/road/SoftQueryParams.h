@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "catalogue/CatalogueRoad.h"
+#include "road/ServiceRoad.h"
 #include "web/IHttpInterface.h"
 
 struct SoftQueryParams {
@@ -14,11 +14,11 @@ struct SoftQueryParams {
   std::string imei;
 };
 
-SoftQueryParams MakeSoftQueryParams(const CatalogueRoad::DeviceValues& device);
+SoftQueryParams MakeSoftQueryParams(const ServiceRoad::DeviceValues& device);
 
 // Whether the parameter text carries "&imei=": the main-host classes send
 // the IMEI, the store-host classes do not.
-bool SoftListSendsImei(CatalogueRoad::HostClass hostClass);
+bool SoftListSendsImei(ServiceRoad::HostClass hostClass);
 
 // "&platform=..&fw=..&isipad=.." and, when withImei, "&imei=..".
 std::string SoftQueryText(VxNetResponse::IHttpInterface& http, const SoftQueryParams& params,

@@ -1,8 +1,8 @@
-#include "catalogue/SoftQueryParams.h"
+#include "road/SoftQueryParams.h"
 
 #include "common/CCodeOperation.h"
 
-SoftQueryParams MakeSoftQueryParams(const CatalogueRoad::DeviceValues& device) {
+SoftQueryParams MakeSoftQueryParams(const ServiceRoad::DeviceValues& device) {
   SoftQueryParams p;
   p.platform = device.platform;
   p.fw = device.fw;
@@ -11,13 +11,13 @@ SoftQueryParams MakeSoftQueryParams(const CatalogueRoad::DeviceValues& device) {
   return p;
 }
 
-bool SoftListSendsImei(CatalogueRoad::HostClass hostClass) {
-  return hostClass == CatalogueRoad::HostClass::Main;
+bool SoftListSendsImei(ServiceRoad::HostClass hostClass) {
+  return hostClass == ServiceRoad::HostClass::Main;
 }
 
 std::string SoftQueryText(VxNetResponse::IHttpInterface& http, const SoftQueryParams& params,
                           bool withImei) {
-  CatalogueRoad::ParamText text(http);
+  ServiceRoad::ParamText text(http);
   text.Add("platform", params.platform).Add("fw", params.fw).Add("isipad", params.isipad);
   if (withImei) text.Add("imei", params.imei);
   return text.text();

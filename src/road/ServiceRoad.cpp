@@ -1,10 +1,10 @@
-#include "catalogue/CatalogueRoad.h"
+#include "road/ServiceRoad.h"
 
 #include "common/CCodeOperation.h"
 #include "device/DeviceInfo.h"
 #include "device/DeviceManager.h"
 
-namespace CatalogueRoad {
+namespace ServiceRoad {
 
 namespace {
 constexpr int kOsTypeIos = 1;
@@ -52,4 +52,4 @@ ParamText& ParamText::Add(const char* key, int value) {
   return *this;
 }
 
-}  // namespace CatalogueRoad
+}  // namespace ServiceRoad
