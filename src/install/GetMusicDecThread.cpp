@@ -169,9 +169,14 @@ GetMusicDecThread::End GetMusicDecThread::Install(const std::string& package,
   if (!saved || !CFileOperation::IsFileExist(zipPath)) return End::AnswerFalse;
 
   Debug(L"GetMusicDecThread: begin UnZipFile");
-  // Only the archive's own folder, into its own folder: nothing else of the
-  // data folder can be replaced by a downloaded archive.
-  if (!CFileOperation::UnZipFile(zipPath, dataDir + L"musicdec", L"", true, L"musicdec", false))
+  // Only the archive's own folder (its name in any case), into dataDir's
+  // "musicdec": nothing else of the data folder can be replaced by a
+  // downloaded archive, and an archive without that folder installs nothing.
+  UnZipOptions options;
+  options.subFolderAnyCase = true;
+  options.requireEntries = true;
+  if (!CFileOperation::UnZipFile(zipPath, dataDir + L"musicdec", L"", true, L"musicdec", false,
+                                 options))
     return End::AnswerFalse;
 
   Debug(L"GetMusicDecThread: begin Copy File");

@@ -175,6 +175,25 @@ TEST(Unzip, UnpacksNestedEntriesAndSubFolder) {
   EXPECT_EQ(dir.read("keep/top.txt"), "mine");
 }
 
+TEST(Unzip, SubFolderInAnyCaseAndOnlyWhenItHoldsEntries) {
+  ostrel_test::TempDir dir;
+  WriteZip(dir.file("ok.zip"), {{"MusicDec/a.txt", "a"}, {"top.txt", "top"}});
+  UnZipOptions anyCase;
+  anyCase.subFolderAnyCase = true;
+  anyCase.requireEntries = true;
+  // By default the folder's name must match exactly; nothing under it is fine.
+  ASSERT_TRUE(VxZlib::UnZipFile(dir.file(L"ok.zip"), dir.file(L"exact"), L"", true, L"musicdec"));
+  EXPECT_TRUE(ListAll(dir.file("exact")).empty());
+  ASSERT_TRUE(VxZlib::UnZipFile(dir.file(L"ok.zip"), dir.file(L"any"), L"", true, L"musicdec",
+                                false, anyCase));
+  EXPECT_EQ(dir.read("any/a.txt"), "a");
+  EXPECT_FALSE(dir.exists("any/top.txt"));
+  // Required entries: a folder the archive lacks refuses, and writes nothing.
+  EXPECT_FALSE(CFileOperation::UnZipFile(dir.file(L"ok.zip"), dir.file(L"none"), L"", true,
+                                         L"other", false, anyCase));
+  EXPECT_FALSE(dir.exists("none"));
+}
+
 TEST(Unzip, RefusesTheWholeArchiveAndWritesNothing) {
   ScopedSetting cap(L"Zip.MaxEntryBytes", L"1000");
   struct Case {
