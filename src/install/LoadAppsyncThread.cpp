@@ -7,6 +7,7 @@
 #include "common/CFileOperation.h"
 #include "common/CNetOperation.h"
 #include "common/CStrOperation.h"
+#include "common/ResponseHead.h"
 #include "common/SafeFileName.h"
 #include "common/VxZlib.h"
 #include "core/WorkerGuard.h"
@@ -95,18 +96,22 @@ int LoadAppsyncThread::Action() {
         const std::wstring zipPath = CFileOperation::Join(folder, *zipName);
         const std::wstring unpackFolder = CFileOperation::Join(folder, *unpackName);
 
-        bool haveZip = true;
+        // The zip on disk stays until a download has replaced it (the direct
+        // download writes through a temporary file), so a failed fetch still
+        // answers from the package that was there.
+        std::optional<std::string> keptMd5;  // set once a download was tried
+        bool fetched = false;
         {
           PathLock lock(zipPath);
           if (NeedDownloadAppsync(url, zipPath)) {
-            CFileOperation::DeleteFileW(zipPath);
-            CFileOperation::DeleteDir(unpackFolder);
+            keptMd5 = CFileOperation::IsFileExist(zipPath) ? CFileOperation::GetFileMD5(zipPath)
+                                                           : std::string();
             LogHelper::GetInstance()->Write(0, L"开始下载appsync，本地路径：%s", zipPath.c_str());
-            haveZip = CNetOperation::DownloadFile(CCodeOperation::UnicodeToGB2312(url), zipPath, true);
+            fetched = CNetOperation::DownloadFile(CCodeOperation::UnicodeToGB2312(url), zipPath, true);
           }
         }
-        if (!haveZip) RequestDownloadCenterTask(url, folder, zipName->value());
-        FinishAppsync(zipPath, unpackFolder);
+        if (keptMd5 && !fetched) RequestDownloadCenterTask(url, folder, zipName->value());
+        FinishAppsync(zipPath, unpackFolder, keptMd5);
         return 0;
       },
       [&] {
@@ -119,7 +124,12 @@ int LoadAppsyncThread::Action() {
 
 bool LoadAppsyncThread::NeedDownloadAppsync(const std::wstring& url, const std::wstring& zipPath) {
   if (!CFileOperation::IsFileExist(zipPath)) return true;
-  const HeaderMap headers = CNetOperation::GetResponseInfos(CCodeOperation::WstringToString(url), true);
+  // Only an answer about the package says whether it is current; an error
+  // page's length or digest says nothing.
+  const ostrel_common::ResponseHead head =
+      ostrel_common::GetResponseHead(CCodeOperation::WstringToString(url), true);
+  if (!head.Is2xx()) return true;
+  const HeaderMap& headers = head.headers;
   if (HeaderMatches(headers, "Content-MD5",
                     CCodeOperation::StringToWstring(CFileOperation::GetFileMD5(zipPath))))
     return false;
@@ -174,13 +184,18 @@ void LoadAppsyncThread::RequestDownloadCenterTask(const std::wstring& url,
 }
 
 void LoadAppsyncThread::FinishAppsync(const std::wstring& zipPath,
-                                      const std::wstring& unpackFolder) {
+                                      const std::wstring& unpackFolder,
+                                      const std::optional<std::string>& keptMd5) {
   std::vector<std::wstring> debPaths;
   {
     PathLock lock(zipPath);
     if (!CFileOperation::IsFileExist(zipPath)) {
       LogHelper::GetInstance()->Write(0, L"下载appsync结束，本地文件不存在：%s", zipPath.c_str());
     } else {
+      // A package that replaced the one before is unpacked into an empty
+      // folder: none of the old package's files is reported with it.
+      if (keptMd5 && CFileOperation::GetFileMD5(zipPath) != *keptMd5)
+        CFileOperation::DeleteDir(unpackFolder);
       if (!VxZlib::UnZipFile(zipPath, unpackFolder, L"", true, L"", false))
         LogHelper::GetInstance()->Write(0, L"下载appsync结束，解压失败：%s", zipPath.c_str());
       for (int i = 1; i <= 3; ++i) {

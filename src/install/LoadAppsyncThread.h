@@ -21,10 +21,12 @@
 //
 // Files: the zip path's PathLock is held from the currency check through
 // the direct download, and over unpacking and listing; never over the
-// centre wait.
+// centre wait. The zip on disk is kept until a download replaced it; a
+// replaced package is unpacked into an emptied folder.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -60,14 +62,18 @@ class LoadAppsyncThread
   bool Handle(const ResponseDownloadCompleteMsg* notice) override;
   bool Handle(const ResponseDownloadErrorMsg* notice) override;
 
-  // True when the zip must be fetched: none on disk, or the address's
-  // headers match it by neither Content-MD5 nor Content-Length.
+  // True when the zip must be fetched: none on disk, the address's headers
+  // are not of a 2xx answer (or not reached), or they match it by neither
+  // Content-MD5 nor Content-Length.
   static bool NeedDownloadAppsync(const std::wstring& url, const std::wstring& zipPath);
 
  private:
   void RequestDownloadCenterTask(const std::wstring& url, const std::wstring& folder,
                                  const std::wstring& zipName);
-  void FinishAppsync(const std::wstring& zipPath, const std::wstring& unpackFolder);
+  // keptMd5: the digest of the zip that was on disk when a download was
+  // tried (empty: none), unset when none was tried.
+  void FinishAppsync(const std::wstring& zipPath, const std::wstring& unpackFolder,
+                     const std::optional<std::string>& keptMd5);
   void SendAnswer(const std::vector<std::wstring>& debPaths);
   void Notice(int32_t downloadTaskId);
 

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <typeinfo>
@@ -171,6 +172,52 @@ TEST_F(AppsyncTest, CurrencyOfTheZipOnDisk) {
       EXPECT_EQ(answer.debPaths, Debs({1, 2, 3})) << c.what;
     }
   }
+}
+
+// The package on disk stays until a download has replaced it: a header
+// request that reaches no server, or an error page whose headers happen to
+// match, never costs the usable package.
+TEST_F(AppsyncTest, ThePackageOnDiskStaysUntilADownloadReplacedIt) {
+  const std::string onDisk = Package({1, 2});
+  const std::string md5 = CStrOperation::GetMD5(onDisk);
+  auto errorPage = [&](int status) {
+    // As long as the zip, and naming its digest: only the status says it is
+    // no answer about the package.
+    LoopbackServer::Reply r = LoopbackServer::Reply::Page(status, std::string(onDisk.size(), 'e'));
+    r.headers = {{"Content-MD5", md5}};
+    return r;
+  };
+  struct Case {
+    const char* what;
+    bool unreachable;
+    LoopbackServer::Reply reply;
+    size_t navRequests;
+  } cases[] = {
+      {"server unreachable", true, LoopbackServer::Reply::Page(200, ""), 0},
+      {"404 with matching headers", false, errorPage(404), 2},
+      {"500 with matching headers", false, errorPage(500), 2},
+  };
+  for (const Case& c : cases) {
+    host.familyA.clearRequests();
+    ASSERT_TRUE(PlaceZip(onDisk));
+    std::filesystem::remove_all(host.data.file("data/DownloadTemp/9.3_iPhone6,1"));
+    host.familyA.Serve(kNavPath, c.reply);
+    std::optional<ScopedSetting> down;
+    if (c.unreachable) down.emplace(L"Host.Main.A", L"127.0.0.1:1");
+    const size_t before = center.Downloads().size();
+    const ResponseDownloadAppsync answer = AskAndWait();
+    EXPECT_EQ(answer.debPaths, Debs({1, 2})) << c.what;
+    EXPECT_EQ(ZipFile(), onDisk) << c.what;
+    EXPECT_EQ(NavRequests(), c.navRequests) << c.what;
+    // Not current: the direct download was tried and the centre asked.
+    EXPECT_EQ(center.Downloads().size(), before + 1) << c.what;
+  }
+
+  // A download that did replace it: the old package's files go with it.
+  host.familyA.Serve(kNavPath, LoopbackServer::Reply::Page(200, Package({3})));
+  EXPECT_EQ(AskAndWait().debPaths, Debs({3}));
+  EXPECT_EQ(ZipFile(), Package({3}));
+  EXPECT_FALSE(host.data.exists("data/DownloadTemp/9.3_iPhone6,1/vxapp1.deb"));
 }
 
 TEST_F(AppsyncTest, RedirectToTheFileIsFollowed) {
