@@ -30,6 +30,14 @@ bool HeaderMatches(const HeaderMap& headers, const char* name, const std::wstrin
 
 }  // namespace
 
+DWORD AppsyncCenterWaitMs() {
+  constexpr long long kDefault = 1800000;
+  constexpr long long kLongest = 0xFFFFFFFELL;  // INFINITE is one more
+  const long long ms = ostrel_platform::GetSettingInt(L"AppSync.CenterWaitMs", kDefault);
+  if (ms <= 0) return static_cast<DWORD>(kDefault);
+  return static_cast<DWORD>(ms < kLongest ? ms : kLongest);
+}
+
 std::wstring BuildAppsyncUrl(const std::wstring& language, const std::wstring& fwVersion,
                              const std::wstring& model) {
   return FormatWebUrl(WebHostKind::Navigation, HostFamilyForLanguage(language), kAppsyncPath,
@@ -177,10 +185,15 @@ void LoadAppsyncThread::RequestDownloadCenterTask(const std::wstring& url,
 
   LogHelper::GetInstance()->Write(0, L"下载appsync,cdm请求成功，开始下载， 线程%d进入等待", pending);
   if (alreadySeen) return;
-  const long long limit = ostrel_platform::GetSettingInt(L"AppSync.CenterWaitMs", 0);
+  // A task the centre names as present may have ended before this worker
+  // listened, and its notice is gone: the wait has its own limit, and then
+  // the worker goes on with what is on disk, as after a notice.
+  const DWORD limit = AppsyncCenterWaitMs();
   const HANDLE handles[2] = {event, GetExitEvent()};
-  WaitForMultipleObjects(2, handles, FALSE,
-                         limit > 0 ? static_cast<DWORD>(limit) : INFINITE);
+  if (WaitForMultipleObjects(2, handles, FALSE, limit) == WAIT_TIMEOUT)
+    LogHelper::GetInstance()->Write(
+        1, L"LoadAppsyncThread: no notice of download task %d within %u ms; going on with the local file",
+        pending, limit);
 }
 
 void LoadAppsyncThread::FinishAppsync(const std::wstring& zipPath,

@@ -15,9 +15,8 @@
 // Wake-up rule: the handlers record the task ids that arrive from just
 // before the centre request until pendingTaskId_ is set, under the same
 // lock; an id already seen ends the wait at once. The wait also ends on a
-// stop request and, when the setting "AppSync.CenterWaitMs" is above 0,
-// after that many milliseconds (as a stop does: the worker goes on and
-// answers).
+// stop request and after AppsyncCenterWaitMs() (one line is logged; the
+// worker goes on from what is on disk and answers).
 //
 // Files: the zip path's PathLock is held from the currency check through
 // the direct download, and over unpacking and listing; never over the
@@ -40,6 +39,11 @@
 // Navigation host + the filled template + "&lan=" + language.
 std::wstring BuildAppsyncUrl(const std::wstring& language, const std::wstring& fwVersion,
                              const std::wstring& model);
+
+// The centre wait's limit: "AppSync.CenterWaitMs", default 30 minutes; a
+// value of 0 or below takes the default, a larger one than a wait can hold
+// is cut below INFINITE, so the wait always ends.
+DWORD AppsyncCenterWaitMs();
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Woverloaded-virtual"

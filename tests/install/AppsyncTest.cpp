@@ -13,6 +13,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "common/CFileOperation.h"
 #include "common/CStrOperation.h"
 #include "install/AppsyncMsg.h"
 #include "install/DownloadCenterMsg.h"
@@ -317,6 +318,46 @@ TEST_F(AppsyncTest, SettingBoundsTheCentreWait) {
   center.ScriptDownloads({DownloadCenterStub::Accepts(5)});
   host.familyA.Serve(kNavPath, LoopbackServer::Reply::Page(404, "none"));
   EXPECT_TRUE(AskAndWait().debPaths.empty());
+}
+
+TEST(AppsyncCenterWaitTest, EveryValueGivesAWaitThatEnds) {
+  struct Case {
+    const wchar_t* value;  // nullptr: not set
+    DWORD ms;
+  } cases[] = {
+      {nullptr, 1800000}, {L"0", 1800000}, {L"-1", 1800000}, {L"250", 250},
+      {L"99999999999", 0xFFFFFFFEu},  // below INFINITE
+  };
+  for (const Case& c : cases) {
+    std::optional<ScopedSetting> set;
+    if (c.value != nullptr) set.emplace(L"AppSync.CenterWaitMs", c.value);
+    EXPECT_EQ(AppsyncCenterWaitMs(), c.ms) << (c.value ? c.value : L"(none)");
+  }
+}
+
+// The centre's "already present" can name a task that ended before the
+// worker listened: no notice comes. The wait runs out, one line says so,
+// and the package on disk is answered.
+TEST_F(AppsyncTest, AlreadyPresentWithoutANoticeEndsOnTheLimitAndAnswersFromDisk) {
+  ScopedSetting limit(L"AppSync.CenterWaitMs", L"150");
+  ASSERT_TRUE(PlaceZip(Package({1, 2})));
+  center.ScriptDownloads({DownloadCenterStub::Present(33)});
+  host.familyA.Serve(kNavPath, LoopbackServer::Reply::Page(404, "none"));
+
+  const auto start = std::chrono::steady_clock::now();
+  Ask();
+  ASSERT_TRUE(answers.WaitForCount(1, std::chrono::seconds(5)));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  ASSERT_TRUE(host.WaitForWorkers());
+  ASSERT_EQ(answers.Count(), 1u);
+  EXPECT_EQ(answers.At(0).debPaths, Debs({1, 2}));
+  ASSERT_EQ(center.Downloads().size(), 1u);
+
+  const std::string log = CFileOperation::ReadFile(host.data.path() + L"framework.log");
+  const std::string line = "no notice of download task 33 within 150 ms";
+  const size_t at = log.find(line);
+  EXPECT_NE(at, std::string::npos) << log;
+  EXPECT_EQ(log.find(line, at + 1), std::string::npos);
 }
 
 TEST_F(AppsyncTest, HostileArchivesGiveAnEmptyListAndNothingOutside) {
