@@ -173,7 +173,9 @@ bool VxZlib::UnZipFile(const std::wstring& zip, const std::wstring& folder,
   static std::mutex oneAtATime;
   std::lock_guard<std::mutex> serial(oneAtATime);
   const long long maxEntry = ostrel_platform::GetSettingInt(L"Zip.MaxEntryBytes", 512LL << 20);
-  const long long maxTotal = ostrel_platform::GetSettingInt(L"Zip.MaxTotalBytes", 2LL << 30);
+  long long maxTotal = ostrel_platform::GetSettingInt(L"Zip.MaxTotalBytes", 2LL << 30);
+  if (options.maxTotalBytes > 0 && options.maxTotalBytes < maxTotal)
+    maxTotal = options.maxTotalBytes;
   const long long maxEntries = ostrel_platform::GetSettingInt(L"Zip.MaxEntries", 65535);
 
   int err = 0;

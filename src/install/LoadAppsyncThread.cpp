@@ -21,6 +21,9 @@
 namespace {
 
 constexpr wchar_t kAppsyncPath[] = L"/download.aspx?id=appsync&fwversion=%s&Model=%s";
+// What one add-on archive may inflate to (a small deflated archive can
+// announce gigabytes).
+constexpr long long kMaxUnpackBytes = 256LL << 20;
 
 bool HeaderMatches(const HeaderMap& headers, const char* name, const std::wstring& local) {
   const auto it = headers.find(name);
@@ -209,7 +212,10 @@ void LoadAppsyncThread::FinishAppsync(const std::wstring& zipPath,
       // folder: none of the old package's files is reported with it.
       if (keptMd5 && CFileOperation::GetFileMD5(zipPath) != *keptMd5)
         CFileOperation::DeleteDir(unpackFolder);
-      if (!VxZlib::UnZipFile(zipPath, unpackFolder, L"", true, L"", false))
+      UnZipOptions options;
+      options.maxTotalBytes =
+          ostrel_platform::GetSettingInt(L"AddOn.MaxUnpackBytes", kMaxUnpackBytes);
+      if (!VxZlib::UnZipFile(zipPath, unpackFolder, L"", true, L"", false, options))
         LogHelper::GetInstance()->Write(0, L"下载appsync结束，解压失败：%s", zipPath.c_str());
       for (int i = 1; i <= 3; ++i) {
         const std::wstring deb = unpackFolder + L"\\vxapp" + CStrOperation::IntToWString(i) + L".deb";

@@ -21,7 +21,8 @@
 // Files: the zip path's PathLock is held from the currency check through
 // the direct download, and over unpacking and listing; never over the
 // centre wait. The zip on disk is kept until a download replaced it; a
-// replaced package is unpacked into an emptied folder.
+// replaced package is unpacked into an emptied folder, and an archive
+// announcing more than "AddOn.MaxUnpackBytes" (256 MiB) is not unpacked.
 #pragma once
 
 #include <cstdint>

@@ -194,6 +194,29 @@ TEST(Unzip, SubFolderInAnyCaseAndOnlyWhenItHoldsEntries) {
   EXPECT_FALSE(dir.exists("none"));
 }
 
+TEST(Unzip, ACallersTotalCapOnlyTightensTheSetting) {
+  ScopedSetting setting(L"Zip.MaxTotalBytes", L"3000");
+  ostrel_test::TempDir dir;
+  WriteZip(dir.file("ok.zip"), {{"a.txt", std::string(1500, 'a')}, {"b.txt", std::string(1000, 'b')}});
+  struct Case {
+    long long cap;
+    bool ok;
+  } cases[] = {{0, true}, {2500, true}, {2499, false}, {1000000, true}};
+  for (const Case& c : cases) {
+    UnZipOptions options;
+    options.maxTotalBytes = c.cap;
+    const std::wstring out = dir.file(L"out" + std::to_wstring(c.cap));
+    EXPECT_EQ(VxZlib::UnZipFile(dir.file(L"ok.zip"), out, L"", true, L"", false, options), c.ok)
+        << c.cap;
+    EXPECT_EQ(std::filesystem::exists(CFileOperation::ToNativePath(out)), c.ok) << c.cap;
+  }
+  ScopedSetting lower(L"Zip.MaxTotalBytes", L"2000");
+  UnZipOptions above;
+  above.maxTotalBytes = 1000000;
+  EXPECT_FALSE(VxZlib::UnZipFile(dir.file(L"ok.zip"), dir.file(L"raised"), L"", true, L"", false,
+                                 above));
+}
+
 TEST(Unzip, RefusesTheWholeArchiveAndWritesNothing) {
   ScopedSetting cap(L"Zip.MaxEntryBytes", L"1000");
   struct Case {

@@ -377,6 +377,20 @@ TEST_F(AppsyncTest, HostileArchivesGiveAnEmptyListAndNothingOutside) {
   }
 }
 
+TEST_F(AppsyncTest, ArchiveInflatingPastTheAddOnCapIsRefused) {
+  ScopedSetting cap(L"AddOn.MaxUnpackBytes", L"100000");
+  const std::string bomb = ZipBytes({{"vxapp1.deb", std::string(60000, 'a')},
+                                     {"vxapp2.deb", std::string(60000, 'b')}});
+  ASSERT_LT(bomb.size(), 2000u);
+  host.familyA.Serve(kNavPath, LoopbackServer::Reply::Page(200, bomb));
+  EXPECT_TRUE(AskAndWait().debPaths.empty());
+  EXPECT_FALSE(host.data.exists("data/DownloadTemp/9.3_iPhone6,1"));
+
+  const std::string fits = ZipBytes({{"vxapp1.deb", std::string(60000, 'a')}});
+  host.familyA.Serve(kNavPath, LoopbackServer::Reply::Page(200, fits));
+  EXPECT_EQ(AskAndWait().debPaths, Debs({1}));
+}
+
 TEST_F(AppsyncTest, NamesFromTheRequestStayInsideDownloadTemp) {
   host.familyA.Serve(kNavPath, LoopbackServer::Reply::Page(200, Package({1})));
   const ResponseDownloadAppsync answer = AskAndWait(L"9.3/../x", L"a\\b");

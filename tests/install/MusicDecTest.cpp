@@ -293,6 +293,28 @@ TEST_F(MusicDecTest, HostileArchivesAnswerFalseAndUnpackNothing) {
   }
 }
 
+// A small archive that inflates past the add-on cap is refused before
+// anything is written; one under it installs.
+TEST_F(MusicDecTest, ArchiveInflatingPastTheAddOnCapIsRefused) {
+  ScopedSetting cap(L"AddOn.MaxUnpackBytes", L"100000");
+  const std::string bomb = ZipBytes({{"musicdec/a.dll", std::string(60000, 'a')},
+                                     {"musicdec/b.dll", std::string(60000, 'b')}});
+  ASSERT_LT(bomb.size(), 2000u);  // deflate makes it small
+  ServeService(Answer(PackageUrl()));
+  ServePackage(bomb);
+  ResponseMusicDecMsg* answer = AskAndWait();
+  ASSERT_NE(answer, nullptr);
+  EXPECT_FALSE(answer->result);
+  EXPECT_FALSE(MusicDecFolderExists());  // no entry, no copies, no manifest
+
+  host.window.Clear();
+  ServePackage(ZipBytes({{"musicdec/a.dll", std::string(60000, 'a')}}));
+  answer = AskAndWait();
+  ASSERT_NE(answer, nullptr);
+  EXPECT_TRUE(answer->result);
+  EXPECT_EQ(DataFile("musicdec/a.dll"), std::string(60000, 'a'));
+}
+
 TEST_F(MusicDecTest, EntriesOutsideTheAddOnFolderLeaveTheHostsFilesAlone) {
   ASSERT_TRUE(host.data.write("data/client.ini", "[host]\nkeep=1\n"));
   std::vector<ZipEntry> entries = GoodPackageEntries();
