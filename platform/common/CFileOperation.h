@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/SafeFileName.h"
+#include "common/UnZipOptions.h"
 
 class CFileOperation {
  public:
@@ -80,9 +81,11 @@ class CFileOperation {
   // overwrite false keeps files that exist. subFolder: only entries under
   // this folder of the archive, unpacked relative to it (empty = all).
   // junkPaths: entries are written by file name alone into `folder`.
+  // options: see UnZipOptions.h.
   static bool UnZipFile(const std::wstring& zip, const std::wstring& folder,
                         const std::wstring& password = L"", bool overwrite = true,
-                        const std::wstring& subFolder = L"", bool junkPaths = false);
+                        const std::wstring& subFolder = L"", bool junkPaths = false,
+                        const UnZipOptions& options = {});
 
   // The byte form of a host path ("\" mapped to "/", UTF-8).
   static std::string ToNativePath(const std::wstring& path);

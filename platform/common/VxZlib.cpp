@@ -16,6 +16,7 @@
 
 #include "common/CCodeOperation.h"
 #include "common/CFileOperation.h"
+#include "common/CStrOperation.h"
 #include "common/FileWrite.h"
 #include "win32/Settings.h"
 
@@ -163,7 +164,7 @@ std::function<bool(const std::string&)>& ostrel_common::UnzipPlaceHookForTests()
 
 bool VxZlib::UnZipFile(const std::wstring& zip, const std::wstring& folder,
                        const std::wstring& password, bool overwrite, const std::wstring& subFolder,
-                       bool junkPaths) {
+                       bool junkPaths, const UnZipOptions& options) {
   if (folder.empty()) return false;
   // One archive at a time: libzip converts entry times with mktime, whose
   // time-zone state glibc guards with a lock ThreadSanitizer cannot see, and
@@ -172,7 +173,9 @@ bool VxZlib::UnZipFile(const std::wstring& zip, const std::wstring& folder,
   static std::mutex oneAtATime;
   std::lock_guard<std::mutex> serial(oneAtATime);
   const long long maxEntry = ostrel_platform::GetSettingInt(L"Zip.MaxEntryBytes", 512LL << 20);
-  const long long maxTotal = ostrel_platform::GetSettingInt(L"Zip.MaxTotalBytes", 2LL << 30);
+  long long maxTotal = ostrel_platform::GetSettingInt(L"Zip.MaxTotalBytes", 2LL << 30);
+  if (options.maxTotalBytes > 0 && options.maxTotalBytes < maxTotal)
+    maxTotal = options.maxTotalBytes;
   const long long maxEntries = ostrel_platform::GetSettingInt(L"Zip.MaxEntries", 65535);
 
   int err = 0;
@@ -215,13 +218,16 @@ bool VxZlib::UnZipFile(const std::wstring& zip, const std::wstring& folder,
     if (subParts.size() > parts.size()) continue;
     bool under = true;
     for (size_t k = 0; k < subParts.size(); ++k)
-      if (parts[k] != subParts[k]) under = false;
+      if (options.subFolderAnyCase ? CStrOperation::CompareUnCase(parts[k], subParts[k]) != 0
+                                   : parts[k] != subParts[k])
+        under = false;
     if (!under) continue;
     std::string rel = junkPaths ? (parts.empty() || isDir ? "" : parts.back())
                                 : Join(parts, subParts.size());
     if (rel.empty()) continue;
     plan.push_back(Planned{i, rel, isDir, st.size});
   }
+  if (options.requireEntries && plan.empty()) return false;
   // A name that is a file and also a folder (explicit, or the parent of
   // another entry) of the archive can never land whole.
   std::set<std::string> files, folders;
@@ -318,6 +324,7 @@ bool VxZlib::UnZipFile(const std::wstring& zip, const std::wstring& folder,
 
 bool CFileOperation::UnZipFile(const std::wstring& zip, const std::wstring& folder,
                                const std::wstring& password, bool overwrite,
-                               const std::wstring& subFolder, bool junkPaths) {
-  return VxZlib::UnZipFile(zip, folder, password, overwrite, subFolder, junkPaths);
+                               const std::wstring& subFolder, bool junkPaths,
+                               const UnZipOptions& options) {
+  return VxZlib::UnZipFile(zip, folder, password, overwrite, subFolder, junkPaths, options);
 }

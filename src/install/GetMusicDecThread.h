@@ -7,7 +7,9 @@
 // Files: the zip path's PathLock is held from the save through the manifest
 // (not over the download), so workers at once leave one consistent folder.
 // Setting "AddOn.MusicDecSha256" (hex, empty by default): when set, a package
-// whose SHA-256 differs is refused before anything is saved.
+// whose SHA-256 differs is refused before anything is saved. Setting
+// "AddOn.MaxUnpackBytes" (256 MiB): an archive announcing more is refused
+// before anything is unpacked.
 #pragma once
 
 #include <cstdint>

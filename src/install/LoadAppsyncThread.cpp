@@ -7,6 +7,7 @@
 #include "common/CFileOperation.h"
 #include "common/CNetOperation.h"
 #include "common/CStrOperation.h"
+#include "common/ResponseHead.h"
 #include "common/SafeFileName.h"
 #include "common/VxZlib.h"
 #include "core/WorkerGuard.h"
@@ -20,6 +21,9 @@
 namespace {
 
 constexpr wchar_t kAppsyncPath[] = L"/download.aspx?id=appsync&fwversion=%s&Model=%s";
+// What one add-on archive may inflate to (a small deflated archive can
+// announce gigabytes).
+constexpr long long kMaxUnpackBytes = 256LL << 20;
 
 bool HeaderMatches(const HeaderMap& headers, const char* name, const std::wstring& local) {
   const auto it = headers.find(name);
@@ -28,6 +32,14 @@ bool HeaderMatches(const HeaderMap& headers, const char* name, const std::wstrin
 }
 
 }  // namespace
+
+DWORD AppsyncCenterWaitMs() {
+  constexpr long long kDefault = 1800000;
+  constexpr long long kLongest = 0xFFFFFFFELL;  // INFINITE is one more
+  const long long ms = ostrel_platform::GetSettingInt(L"AppSync.CenterWaitMs", kDefault);
+  if (ms <= 0) return static_cast<DWORD>(kDefault);
+  return static_cast<DWORD>(ms < kLongest ? ms : kLongest);
+}
 
 std::wstring BuildAppsyncUrl(const std::wstring& language, const std::wstring& fwVersion,
                              const std::wstring& model) {
@@ -95,18 +107,22 @@ int LoadAppsyncThread::Action() {
         const std::wstring zipPath = CFileOperation::Join(folder, *zipName);
         const std::wstring unpackFolder = CFileOperation::Join(folder, *unpackName);
 
-        bool haveZip = true;
+        // The zip on disk stays until a download has replaced it (the direct
+        // download writes through a temporary file), so a failed fetch still
+        // answers from the package that was there.
+        std::optional<std::string> keptMd5;  // set once a download was tried
+        bool fetched = false;
         {
           PathLock lock(zipPath);
           if (NeedDownloadAppsync(url, zipPath)) {
-            CFileOperation::DeleteFileW(zipPath);
-            CFileOperation::DeleteDir(unpackFolder);
+            keptMd5 = CFileOperation::IsFileExist(zipPath) ? CFileOperation::GetFileMD5(zipPath)
+                                                           : std::string();
             LogHelper::GetInstance()->Write(0, L"开始下载appsync，本地路径：%s", zipPath.c_str());
-            haveZip = CNetOperation::DownloadFile(CCodeOperation::UnicodeToGB2312(url), zipPath, true);
+            fetched = CNetOperation::DownloadFile(CCodeOperation::UnicodeToGB2312(url), zipPath, true);
           }
         }
-        if (!haveZip) RequestDownloadCenterTask(url, folder, zipName->value());
-        FinishAppsync(zipPath, unpackFolder);
+        if (keptMd5 && !fetched) RequestDownloadCenterTask(url, folder, zipName->value());
+        FinishAppsync(zipPath, unpackFolder, keptMd5);
         return 0;
       },
       [&] {
@@ -119,7 +135,12 @@ int LoadAppsyncThread::Action() {
 
 bool LoadAppsyncThread::NeedDownloadAppsync(const std::wstring& url, const std::wstring& zipPath) {
   if (!CFileOperation::IsFileExist(zipPath)) return true;
-  const HeaderMap headers = CNetOperation::GetResponseInfos(CCodeOperation::WstringToString(url), true);
+  // Only an answer about the package says whether it is current; an error
+  // page's length or digest says nothing.
+  const ostrel_common::ResponseHead head =
+      ostrel_common::GetResponseHead(CCodeOperation::WstringToString(url), true);
+  if (!head.Is2xx()) return true;
+  const HeaderMap& headers = head.headers;
   if (HeaderMatches(headers, "Content-MD5",
                     CCodeOperation::StringToWstring(CFileOperation::GetFileMD5(zipPath))))
     return false;
@@ -167,21 +188,34 @@ void LoadAppsyncThread::RequestDownloadCenterTask(const std::wstring& url,
 
   LogHelper::GetInstance()->Write(0, L"下载appsync,cdm请求成功，开始下载， 线程%d进入等待", pending);
   if (alreadySeen) return;
-  const long long limit = ostrel_platform::GetSettingInt(L"AppSync.CenterWaitMs", 0);
+  // A task the centre names as present may have ended before this worker
+  // listened, and its notice is gone: the wait has its own limit, and then
+  // the worker goes on with what is on disk, as after a notice.
+  const DWORD limit = AppsyncCenterWaitMs();
   const HANDLE handles[2] = {event, GetExitEvent()};
-  WaitForMultipleObjects(2, handles, FALSE,
-                         limit > 0 ? static_cast<DWORD>(limit) : INFINITE);
+  if (WaitForMultipleObjects(2, handles, FALSE, limit) == WAIT_TIMEOUT)
+    LogHelper::GetInstance()->Write(
+        1, L"LoadAppsyncThread: no notice of download task %d within %u ms; going on with the local file",
+        pending, limit);
 }
 
 void LoadAppsyncThread::FinishAppsync(const std::wstring& zipPath,
-                                      const std::wstring& unpackFolder) {
+                                      const std::wstring& unpackFolder,
+                                      const std::optional<std::string>& keptMd5) {
   std::vector<std::wstring> debPaths;
   {
     PathLock lock(zipPath);
     if (!CFileOperation::IsFileExist(zipPath)) {
       LogHelper::GetInstance()->Write(0, L"下载appsync结束，本地文件不存在：%s", zipPath.c_str());
     } else {
-      if (!VxZlib::UnZipFile(zipPath, unpackFolder, L"", true, L"", false))
+      // A package that replaced the one before is unpacked into an empty
+      // folder: none of the old package's files is reported with it.
+      if (keptMd5 && CFileOperation::GetFileMD5(zipPath) != *keptMd5)
+        CFileOperation::DeleteDir(unpackFolder);
+      UnZipOptions options;
+      options.maxTotalBytes =
+          ostrel_platform::GetSettingInt(L"AddOn.MaxUnpackBytes", kMaxUnpackBytes);
+      if (!VxZlib::UnZipFile(zipPath, unpackFolder, L"", true, L"", false, options))
         LogHelper::GetInstance()->Write(0, L"下载appsync结束，解压失败：%s", zipPath.c_str());
       for (int i = 1; i <= 3; ++i) {
         const std::wstring deb = unpackFolder + L"\\vxapp" + CStrOperation::IntToWString(i) + L".deb";

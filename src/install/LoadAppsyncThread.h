@@ -15,16 +15,18 @@
 // Wake-up rule: the handlers record the task ids that arrive from just
 // before the centre request until pendingTaskId_ is set, under the same
 // lock; an id already seen ends the wait at once. The wait also ends on a
-// stop request and, when the setting "AppSync.CenterWaitMs" is above 0,
-// after that many milliseconds (as a stop does: the worker goes on and
-// answers).
+// stop request and after AppsyncCenterWaitMs() (one line is logged; the
+// worker goes on from what is on disk and answers).
 //
 // Files: the zip path's PathLock is held from the currency check through
 // the direct download, and over unpacking and listing; never over the
-// centre wait.
+// centre wait. The zip on disk is kept until a download replaced it; a
+// replaced package is unpacked into an emptied folder, and an archive
+// announcing more than "AddOn.MaxUnpackBytes" (256 MiB) is not unpacked.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -38,6 +40,11 @@
 // Navigation host + the filled template + "&lan=" + language.
 std::wstring BuildAppsyncUrl(const std::wstring& language, const std::wstring& fwVersion,
                              const std::wstring& model);
+
+// The centre wait's limit: "AppSync.CenterWaitMs", default 30 minutes; a
+// value of 0 or below takes the default, a larger one than a wait can hold
+// is cut below INFINITE, so the wait always ends.
+DWORD AppsyncCenterWaitMs();
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Woverloaded-virtual"
@@ -60,14 +67,18 @@ class LoadAppsyncThread
   bool Handle(const ResponseDownloadCompleteMsg* notice) override;
   bool Handle(const ResponseDownloadErrorMsg* notice) override;
 
-  // True when the zip must be fetched: none on disk, or the address's
-  // headers match it by neither Content-MD5 nor Content-Length.
+  // True when the zip must be fetched: none on disk, the address's headers
+  // are not of a 2xx answer (or not reached), or they match it by neither
+  // Content-MD5 nor Content-Length.
   static bool NeedDownloadAppsync(const std::wstring& url, const std::wstring& zipPath);
 
  private:
   void RequestDownloadCenterTask(const std::wstring& url, const std::wstring& folder,
                                  const std::wstring& zipName);
-  void FinishAppsync(const std::wstring& zipPath, const std::wstring& unpackFolder);
+  // keptMd5: the digest of the zip that was on disk when a download was
+  // tried (empty: none), unset when none was tried.
+  void FinishAppsync(const std::wstring& zipPath, const std::wstring& unpackFolder,
+                     const std::optional<std::string>& keptMd5);
   void SendAnswer(const std::vector<std::wstring>& debPaths);
   void Notice(int32_t downloadTaskId);
 

@@ -175,6 +175,48 @@ TEST(Unzip, UnpacksNestedEntriesAndSubFolder) {
   EXPECT_EQ(dir.read("keep/top.txt"), "mine");
 }
 
+TEST(Unzip, SubFolderInAnyCaseAndOnlyWhenItHoldsEntries) {
+  ostrel_test::TempDir dir;
+  WriteZip(dir.file("ok.zip"), {{"MusicDec/a.txt", "a"}, {"top.txt", "top"}});
+  UnZipOptions anyCase;
+  anyCase.subFolderAnyCase = true;
+  anyCase.requireEntries = true;
+  // By default the folder's name must match exactly; nothing under it is fine.
+  ASSERT_TRUE(VxZlib::UnZipFile(dir.file(L"ok.zip"), dir.file(L"exact"), L"", true, L"musicdec"));
+  EXPECT_TRUE(ListAll(dir.file("exact")).empty());
+  ASSERT_TRUE(VxZlib::UnZipFile(dir.file(L"ok.zip"), dir.file(L"any"), L"", true, L"musicdec",
+                                false, anyCase));
+  EXPECT_EQ(dir.read("any/a.txt"), "a");
+  EXPECT_FALSE(dir.exists("any/top.txt"));
+  // Required entries: a folder the archive lacks refuses, and writes nothing.
+  EXPECT_FALSE(CFileOperation::UnZipFile(dir.file(L"ok.zip"), dir.file(L"none"), L"", true,
+                                         L"other", false, anyCase));
+  EXPECT_FALSE(dir.exists("none"));
+}
+
+TEST(Unzip, ACallersTotalCapOnlyTightensTheSetting) {
+  ScopedSetting setting(L"Zip.MaxTotalBytes", L"3000");
+  ostrel_test::TempDir dir;
+  WriteZip(dir.file("ok.zip"), {{"a.txt", std::string(1500, 'a')}, {"b.txt", std::string(1000, 'b')}});
+  struct Case {
+    long long cap;
+    bool ok;
+  } cases[] = {{0, true}, {2500, true}, {2499, false}, {1000000, true}};
+  for (const Case& c : cases) {
+    UnZipOptions options;
+    options.maxTotalBytes = c.cap;
+    const std::wstring out = dir.file(L"out" + std::to_wstring(c.cap));
+    EXPECT_EQ(VxZlib::UnZipFile(dir.file(L"ok.zip"), out, L"", true, L"", false, options), c.ok)
+        << c.cap;
+    EXPECT_EQ(std::filesystem::exists(CFileOperation::ToNativePath(out)), c.ok) << c.cap;
+  }
+  ScopedSetting lower(L"Zip.MaxTotalBytes", L"2000");
+  UnZipOptions above;
+  above.maxTotalBytes = 1000000;
+  EXPECT_FALSE(VxZlib::UnZipFile(dir.file(L"ok.zip"), dir.file(L"raised"), L"", true, L"", false,
+                                 above));
+}
+
 TEST(Unzip, RefusesTheWholeArchiveAndWritesNothing) {
   ScopedSetting cap(L"Zip.MaxEntryBytes", L"1000");
   struct Case {

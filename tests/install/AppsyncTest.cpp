@@ -7,11 +7,13 @@
 #include <atomic>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <typeinfo>
 #include <vector>
 
+#include "common/CFileOperation.h"
 #include "common/CStrOperation.h"
 #include "install/AppsyncMsg.h"
 #include "install/DownloadCenterMsg.h"
@@ -173,6 +175,52 @@ TEST_F(AppsyncTest, CurrencyOfTheZipOnDisk) {
   }
 }
 
+// The package on disk stays until a download has replaced it: a header
+// request that reaches no server, or an error page whose headers happen to
+// match, never costs the usable package.
+TEST_F(AppsyncTest, ThePackageOnDiskStaysUntilADownloadReplacedIt) {
+  const std::string onDisk = Package({1, 2});
+  const std::string md5 = CStrOperation::GetMD5(onDisk);
+  auto errorPage = [&](int status) {
+    // As long as the zip, and naming its digest: only the status says it is
+    // no answer about the package.
+    LoopbackServer::Reply r = LoopbackServer::Reply::Page(status, std::string(onDisk.size(), 'e'));
+    r.headers = {{"Content-MD5", md5}};
+    return r;
+  };
+  struct Case {
+    const char* what;
+    bool unreachable;
+    LoopbackServer::Reply reply;
+    size_t navRequests;
+  } cases[] = {
+      {"server unreachable", true, LoopbackServer::Reply::Page(200, ""), 0},
+      {"404 with matching headers", false, errorPage(404), 2},
+      {"500 with matching headers", false, errorPage(500), 2},
+  };
+  for (const Case& c : cases) {
+    host.familyA.clearRequests();
+    ASSERT_TRUE(PlaceZip(onDisk));
+    std::filesystem::remove_all(host.data.file("data/DownloadTemp/9.3_iPhone6,1"));
+    host.familyA.Serve(kNavPath, c.reply);
+    std::optional<ScopedSetting> down;
+    if (c.unreachable) down.emplace(L"Host.Main.A", L"127.0.0.1:1");
+    const size_t before = center.Downloads().size();
+    const ResponseDownloadAppsync answer = AskAndWait();
+    EXPECT_EQ(answer.debPaths, Debs({1, 2})) << c.what;
+    EXPECT_EQ(ZipFile(), onDisk) << c.what;
+    EXPECT_EQ(NavRequests(), c.navRequests) << c.what;
+    // Not current: the direct download was tried and the centre asked.
+    EXPECT_EQ(center.Downloads().size(), before + 1) << c.what;
+  }
+
+  // A download that did replace it: the old package's files go with it.
+  host.familyA.Serve(kNavPath, LoopbackServer::Reply::Page(200, Package({3})));
+  EXPECT_EQ(AskAndWait().debPaths, Debs({3}));
+  EXPECT_EQ(ZipFile(), Package({3}));
+  EXPECT_FALSE(host.data.exists("data/DownloadTemp/9.3_iPhone6,1/vxapp1.deb"));
+}
+
 TEST_F(AppsyncTest, RedirectToTheFileIsFollowed) {
   host.familyA.Serve(kNavPath, LoopbackServer::Reply::Redirect(302, host.familyA.url("/files/a.zip")));
   host.familyA.Serve("/files/a.zip", LoopbackServer::Reply::Page(200, Package({2})));
@@ -272,6 +320,46 @@ TEST_F(AppsyncTest, SettingBoundsTheCentreWait) {
   EXPECT_TRUE(AskAndWait().debPaths.empty());
 }
 
+TEST(AppsyncCenterWaitTest, EveryValueGivesAWaitThatEnds) {
+  struct Case {
+    const wchar_t* value;  // nullptr: not set
+    DWORD ms;
+  } cases[] = {
+      {nullptr, 1800000}, {L"0", 1800000}, {L"-1", 1800000}, {L"250", 250},
+      {L"99999999999", 0xFFFFFFFEu},  // below INFINITE
+  };
+  for (const Case& c : cases) {
+    std::optional<ScopedSetting> set;
+    if (c.value != nullptr) set.emplace(L"AppSync.CenterWaitMs", c.value);
+    EXPECT_EQ(AppsyncCenterWaitMs(), c.ms) << (c.value ? c.value : L"(none)");
+  }
+}
+
+// The centre's "already present" can name a task that ended before the
+// worker listened: no notice comes. The wait runs out, one line says so,
+// and the package on disk is answered.
+TEST_F(AppsyncTest, AlreadyPresentWithoutANoticeEndsOnTheLimitAndAnswersFromDisk) {
+  ScopedSetting limit(L"AppSync.CenterWaitMs", L"150");
+  ASSERT_TRUE(PlaceZip(Package({1, 2})));
+  center.ScriptDownloads({DownloadCenterStub::Present(33)});
+  host.familyA.Serve(kNavPath, LoopbackServer::Reply::Page(404, "none"));
+
+  const auto start = std::chrono::steady_clock::now();
+  Ask();
+  ASSERT_TRUE(answers.WaitForCount(1, std::chrono::seconds(5)));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  ASSERT_TRUE(host.WaitForWorkers());
+  ASSERT_EQ(answers.Count(), 1u);
+  EXPECT_EQ(answers.At(0).debPaths, Debs({1, 2}));
+  ASSERT_EQ(center.Downloads().size(), 1u);
+
+  const std::string log = CFileOperation::ReadFile(host.data.path() + L"framework.log");
+  const std::string line = "no notice of download task 33 within 150 ms";
+  const size_t at = log.find(line);
+  EXPECT_NE(at, std::string::npos) << log;
+  EXPECT_EQ(log.find(line, at + 1), std::string::npos);
+}
+
 TEST_F(AppsyncTest, HostileArchivesGiveAnEmptyListAndNothingOutside) {
   const std::vector<std::vector<ZipEntry>> cases = {
       {{"vxapp1.deb", "1"}, {"../escaped.deb", "x"}},
@@ -287,6 +375,20 @@ TEST_F(AppsyncTest, HostileArchivesGiveAnEmptyListAndNothingOutside) {
     EXPECT_FALSE(host.data.exists("data/DownloadTemp/escaped.deb")) << i;
     EXPECT_FALSE(host.data.exists("data/DownloadTemp/9.3_iPhone6,1/vxapp1.deb")) << i;
   }
+}
+
+TEST_F(AppsyncTest, ArchiveInflatingPastTheAddOnCapIsRefused) {
+  ScopedSetting cap(L"AddOn.MaxUnpackBytes", L"100000");
+  const std::string bomb = ZipBytes({{"vxapp1.deb", std::string(60000, 'a')},
+                                     {"vxapp2.deb", std::string(60000, 'b')}});
+  ASSERT_LT(bomb.size(), 2000u);
+  host.familyA.Serve(kNavPath, LoopbackServer::Reply::Page(200, bomb));
+  EXPECT_TRUE(AskAndWait().debPaths.empty());
+  EXPECT_FALSE(host.data.exists("data/DownloadTemp/9.3_iPhone6,1"));
+
+  const std::string fits = ZipBytes({{"vxapp1.deb", std::string(60000, 'a')}});
+  host.familyA.Serve(kNavPath, LoopbackServer::Reply::Page(200, fits));
+  EXPECT_EQ(AskAndWait().debPaths, Debs({1}));
 }
 
 TEST_F(AppsyncTest, NamesFromTheRequestStayInsideDownloadTemp) {

@@ -293,6 +293,28 @@ TEST_F(MusicDecTest, HostileArchivesAnswerFalseAndUnpackNothing) {
   }
 }
 
+// A small archive that inflates past the add-on cap is refused before
+// anything is written; one under it installs.
+TEST_F(MusicDecTest, ArchiveInflatingPastTheAddOnCapIsRefused) {
+  ScopedSetting cap(L"AddOn.MaxUnpackBytes", L"100000");
+  const std::string bomb = ZipBytes({{"musicdec/a.dll", std::string(60000, 'a')},
+                                     {"musicdec/b.dll", std::string(60000, 'b')}});
+  ASSERT_LT(bomb.size(), 2000u);  // deflate makes it small
+  ServeService(Answer(PackageUrl()));
+  ServePackage(bomb);
+  ResponseMusicDecMsg* answer = AskAndWait();
+  ASSERT_NE(answer, nullptr);
+  EXPECT_FALSE(answer->result);
+  EXPECT_FALSE(MusicDecFolderExists());  // no entry, no copies, no manifest
+
+  host.window.Clear();
+  ServePackage(ZipBytes({{"musicdec/a.dll", std::string(60000, 'a')}}));
+  answer = AskAndWait();
+  ASSERT_NE(answer, nullptr);
+  EXPECT_TRUE(answer->result);
+  EXPECT_EQ(DataFile("musicdec/a.dll"), std::string(60000, 'a'));
+}
+
 TEST_F(MusicDecTest, EntriesOutsideTheAddOnFolderLeaveTheHostsFilesAlone) {
   ASSERT_TRUE(host.data.write("data/client.ini", "[host]\nkeep=1\n"));
   std::vector<ZipEntry> entries = GoodPackageEntries();
@@ -306,6 +328,49 @@ TEST_F(MusicDecTest, EntriesOutsideTheAddOnFolderLeaveTheHostsFilesAlone) {
   EXPECT_EQ(DataFile("client.ini"), "[host]\nkeep=1\n");
   EXPECT_FALSE(DataExists("musicdec/client.ini"));
   EXPECT_EQ(DataFile("musicdec/decoder.dll"), "decoder bytes");
+}
+
+// The add-on folder of the archive is found whatever the case of its name,
+// and lands in the data folder's "musicdec"; an archive with nothing under
+// that folder installs nothing and says so.
+TEST_F(MusicDecTest, TheAddOnFolderIsMatchedWithoutRegardToCase) {
+  struct Case {
+    const char* what;
+    std::vector<ZipEntry> entries;
+    bool installed;
+  } cases[] = {
+      {"no add-on folder", {{"decoder.dll", "decoder bytes"}, {"other/x.dat", "x"}}, false},
+      {"the folder alone", {{"musicdec/", ""}, {"readme.txt", "r"}}, false},
+      {"a look-alike name", {{"musicdec2/decoder.dll", "decoder bytes"}}, false},
+      {"capitals", {{"MusicDec/decoder.dll", "decoder bytes"}, {"MusicDec/codecs/aac.dat", "aac"}},
+       true},
+      {"upper case, backslashes", {{"MUSICDEC\\decoder.dll", "decoder bytes"}}, true},
+  };
+  ServeService(Answer(PackageUrl()));
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(host.data.file("data"));
+    ASSERT_TRUE(host.data.write("data/keep.txt", "host"));
+    host.window.Clear();
+    ServePackage(ZipBytes(c.entries));
+    ResponseMusicDecMsg* answer = AskAndWait();
+    ASSERT_NE(answer, nullptr) << c.what;
+    EXPECT_EQ(answer->result, c.installed) << c.what;
+    if (c.installed) {
+      EXPECT_EQ(DataFile("musicdec/decoder.dll"), "decoder bytes") << c.what;
+      EXPECT_EQ(DataFile("musicdec/Microsoft.VC90.CRT.manifest"), Vc90ManifestText()) << c.what;
+      EXPECT_EQ(DataFile("musicdec/msvcr90.dll"), "runtime c") << c.what;
+    } else {
+      EXPECT_FALSE(MusicDecFolderExists()) << c.what;  // no copies, no manifest
+    }
+    // Only "musicdec" and the host's own file are in the data folder.
+    size_t names = 0;
+    for (const auto& e : std::filesystem::directory_iterator(host.data.file("data"))) {
+      const std::string name = e.path().filename().string();
+      EXPECT_TRUE(name == "keep.txt" || name == "musicdec") << c.what << ": " << name;
+      ++names;
+    }
+    EXPECT_EQ(names, c.installed ? 2u : 1u) << c.what;
+  }
 }
 
 TEST_F(MusicDecTest, ConfiguredDigestAdmitsOnlyThatPackage) {
