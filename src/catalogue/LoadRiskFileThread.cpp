@@ -1,13 +1,47 @@
 #include "catalogue/LoadRiskFileThread.h"
 
+#include <filesystem>
+#include <optional>
+#include <system_error>
 #include <utility>
 
 #include "common/CCodeOperation.h"
 #include "common/CFileOperation.h"
 #include "common/CNetOperation.h"
+#include "common/FileWrite.h"
 #include "core/WorkerGuard.h"
 #include "framework/Singleton.h"
 #include "web/JsonDoc.h"
+
+namespace {
+
+// The whole file; nothing when it is missing.
+std::optional<std::string> ReadWhole(const std::wstring& path) {
+  if (!CFileOperation::IsFileExist(path)) return std::nullopt;
+  return CFileOperation::ReadFile(path);
+}
+
+// A safety-tip file, as opposed to some other 2xx page: JSON with an
+// "Item" array.
+bool IsRiskFile(const std::string& text) {
+  const JsonDoc doc(text);
+  return doc && cJSON_IsArray(doc.Member("Item"));
+}
+
+bool Rename(const std::wstring& from, const std::wstring& to) {
+  std::error_code error;
+  std::filesystem::rename(CFileOperation::ToNativePath(from), CFileOperation::ToNativePath(to),
+                          error);
+  return !error;
+}
+
+// Removes the download's temporary name on every path.
+struct TempFile {
+  std::wstring path;
+  ~TempFile() { CFileOperation::DeleteFileW(path); }
+};
+
+}  // namespace
 
 std::vector<std::unique_ptr<RiskFileItem>> ReadRiskFile(const std::string& text) {
   std::vector<std::unique_ptr<RiskFileItem>> items;
@@ -49,10 +83,23 @@ int LoadRiskFileThread::Action() {
       WorkerGuard::Run(
           "LoadRiskFileThread",
           [&] {
-            CNetOperation::DownloadFile(CCodeOperation::UnicodeToGB2312(fileUrl_), localPath_,
-                                        true);
-            if (!CFileOperation::IsFileExist(localPath_)) return 0;
-            items_ = ReadRiskFile(CFileOperation::ReadFile(localPath_));
+            // The download goes to a name of its own first, so a page that
+            // is no safety-tip file never replaces a good older one.
+            const TempFile fresh{CCodeOperation::UTF_8ToUnicode(
+                ostrel_common::TempNameFor(CFileOperation::ToNativePath(localPath_)))};
+            std::optional<std::string> text;
+            if (CNetOperation::DownloadFile(CCodeOperation::UnicodeToGB2312(fileUrl_), fresh.path,
+                                            true))
+              text = ReadWhole(fresh.path);
+            std::optional<std::string> older;
+            if (!text || !IsRiskFile(*text)) older = ReadWhole(localPath_);
+            if (older) {
+              text = std::move(older);  // the fresh one, if any, goes with its name
+            } else if (text) {
+              Rename(fresh.path, localPath_);  // when that fails, this run still reads it
+            }
+            if (!text) return 0;
+            items_ = ReadRiskFile(*text);
             return 1;
           },
           [] {}) == 1;

@@ -217,12 +217,54 @@ TEST_F(RiskFileTest, UnreadableContentGivesNoItemsFromAFileRead) {
   for (const char* text : {"garbage", R"({"Version":"3","Item":{"Code":"a1"}})"}) {
     SCOPED_TRACE(text);
     host.window.Clear();
+    std::filesystem::remove(host.data.file("tips/risk.json"));
     host.familyA.Serve("/tips.json", LoopbackServer::Reply::Page(200, text));
     auto* answer = Load();
     ASSERT_NE(answer, nullptr);
     EXPECT_TRUE(answer->success);
     EXPECT_TRUE(answer->items.empty());
     ASSERT_TRUE(host.WaitForWorkers());
+    // With no older file the downloaded text is what stays.
+    EXPECT_EQ(host.data.read("tips/risk.json"), text);
+    EXPECT_EQ(Files(), std::vector<std::string>{"risk.json"});
+  }
+}
+
+// A 2xx page that is no safety-tip file (a captive portal, a proxy's error
+// page) leaves a good older file in place; a file that reads replaces it.
+TEST_F(RiskFileTest, OnlyAReadableFileReplacesTheOlderOne) {
+  const std::string older = R"({"Version":"2","Item":[{"Code":"old","Url":"u0"}]})";
+  struct Case {
+    const char* name;
+    std::string page;
+    bool replaces;
+  };
+  const std::vector<Case> cases = {
+      {"portal page", "<html><body>Sign in to the hotel network</body></html>", false},
+      {"JSON without Item", R"({"Version":"3"})", false},
+      {"Item not an array", R"({"Version":"3","Item":{"Code":"a1"}})", false},
+      {"JSON array", "[1,2]", false},
+      {"empty body", "", false},
+      {"a tips file", kTips, true},
+      {"a tips file without items", R"({"Version":"4","Item":[]})", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.window.Clear();
+    ASSERT_TRUE(host.data.write("tips/risk.json", older));
+    host.familyA.Serve("/tips.json", LoopbackServer::Reply::Page(200, c.page));
+    auto* answer = Load();
+    ASSERT_NE(answer, nullptr);
+    ASSERT_TRUE(host.WaitForWorkers());
+    EXPECT_TRUE(answer->success);
+    EXPECT_EQ(host.data.read("tips/risk.json"), c.replaces ? c.page : older);
+    if (c.replaces) {
+      EXPECT_EQ(answer->items.size(), c.page == kTips ? 2u : 0u);
+    } else {
+      ASSERT_EQ(answer->items.size(), 1u);
+      EXPECT_EQ(answer->items[0]->code, L"old");
+    }
+    EXPECT_EQ(Files(), std::vector<std::string>{"risk.json"});
   }
 }
 
