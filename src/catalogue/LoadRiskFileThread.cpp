@@ -1,6 +1,7 @@
 #include "catalogue/LoadRiskFileThread.h"
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -12,13 +13,25 @@
 #include "core/WorkerGuard.h"
 #include "framework/Singleton.h"
 #include "web/JsonDoc.h"
+#include "win32/Settings.h"
 
 namespace {
 
-// The whole file; nothing when it is missing.
-std::optional<std::string> ReadWhole(const std::wstring& path) {
-  if (!CFileOperation::IsFileExist(path)) return std::nullopt;
-  return CFileOperation::ReadFile(path);
+constexpr long long kDefaultMaxBodyBytes = 64LL * 1024 * 1024;
+
+// The whole file when it holds at most `cap` bytes; nothing when it is
+// missing, unreadable or larger (read bounded, whatever its size says).
+std::optional<std::string> ReadAtMost(const std::wstring& path, long long cap) {
+  std::ifstream in(CFileOperation::ToNativePath(path), std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string text;
+  char buffer[65536];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    if (static_cast<long long>(text.size() + in.gcount()) > cap) return std::nullopt;
+    text.append(buffer, static_cast<size_t>(in.gcount()));
+  }
+  if (in.bad()) return std::nullopt;
+  return text;
 }
 
 // A safety-tip file, as opposed to some other 2xx page: JSON with an
@@ -85,19 +98,22 @@ int LoadRiskFileThread::Action() {
           [&] {
             // The download goes to a name of its own first, so a page that
             // is no safety-tip file never replaces a good older one.
+            const long long cap =
+                ostrel_platform::GetSettingInt(L"Net.MaxBodyBytes", kDefaultMaxBodyBytes);
             const TempFile fresh{CCodeOperation::UTF_8ToUnicode(
                 ostrel_common::TempNameFor(CFileOperation::ToNativePath(localPath_)))};
             std::optional<std::string> text;
             if (CNetOperation::DownloadFile(CCodeOperation::UnicodeToGB2312(fileUrl_), fresh.path,
                                             true))
-              text = ReadWhole(fresh.path);
+              text = ReadAtMost(fresh.path, cap);
             std::optional<std::string> older;
-            if (!text || !IsRiskFile(*text)) older = ReadWhole(localPath_);
+            if (!text || !IsRiskFile(*text)) older = ReadAtMost(localPath_, cap);
             if (older) {
               text = std::move(older);  // the fresh one, if any, goes with its name
             } else if (text) {
               Rename(fresh.path, localPath_);  // when that fails, this run still reads it
             }
+            // A larger file counts as no file.
             if (!text) return 0;
             items_ = ReadRiskFile(*text);
             return 1;

@@ -1,8 +1,8 @@
 // The worker that refreshes the safety-tip file: downloads it to a
 // temporary name beside the path the host gives, puts it at that path only
 // when it reads as a safety-tip file (JSON with an "Item" array) or no older
-// file is there, reads the file kept and posts its entries to the main
-// window.
+// file is there, reads the file kept (at most "Net.MaxBodyBytes"; a larger
+// one counts as no file) and posts its entries to the main window.
 #pragma once
 
 #include <memory>

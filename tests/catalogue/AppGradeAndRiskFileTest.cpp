@@ -268,6 +268,51 @@ TEST_F(RiskFileTest, OnlyAReadableFileReplacesTheOlderOne) {
   }
 }
 
+// The file is read only up to "Net.MaxBodyBytes": a larger one counts as
+// no file, an older one as a fresh one.
+TEST_F(RiskFileTest, FileOverTheBodyCapCountsAsNoFile) {
+  ScopedSetting cap(L"Net.MaxBodyBytes", L"100");
+  const std::string small = R"({"Version":"2","Item":[{"Code":"old","Url":"u0"}]})";
+  const std::string large =
+      R"({"Version":"5","Item":[{"Code":"big","Url":")" + std::string(200, 'x') + R"("}]})";
+  ASSERT_LT(small.size(), 100u);
+  struct Case {
+    const char* name;
+    const std::string* older;  // null: none
+    const std::string* fresh;  // null: the download fails
+    bool success;
+    const wchar_t* code;  // the one item expected, or null for none
+  };
+  const std::vector<Case> cases = {
+      {"large older file, failed download", &large, nullptr, false, nullptr},
+      {"small older file, large download", &small, &large, true, L"old"},
+      {"no older file, large download", nullptr, &large, false, nullptr},
+      {"large older file, small download", &large, &small, true, L"old"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.window.Clear();
+    std::filesystem::remove(host.data.file("tips/risk.json"));
+    if (c.older != nullptr) {
+      ASSERT_TRUE(host.data.write("tips/risk.json", *c.older));
+    }
+    if (c.fresh != nullptr)
+      host.familyA.Serve("/tips.json", LoopbackServer::Reply::Page(200, *c.fresh));
+    else
+      host.familyA.Remove("/tips.json");
+    auto* answer = Load();
+    ASSERT_NE(answer, nullptr);
+    ASSERT_TRUE(host.WaitForWorkers());
+    EXPECT_EQ(answer->success, c.success);
+    if (c.code == nullptr) {
+      EXPECT_TRUE(answer->items.empty());
+    } else {
+      ASSERT_EQ(answer->items.size(), 1u);
+      EXPECT_EQ(answer->items[0]->code, c.code);
+    }
+  }
+}
+
 TEST_F(RiskFileTest, ItemsOfAnAnswerNoWindowTookAreFreed) {
   // Under the leak checker: the worker frees what a failed post leaves.
   host.familyA.Serve("/tips.json", LoopbackServer::Reply::Page(200, kTips));
