@@ -249,10 +249,13 @@ constexpr char kTips[] = R"({"Version":"3","Item":[{"Code":"a1","Url":"u1"},{"Co
 
 class RiskFileTest : public ::testing::Test {
  protected:
-  ~RiskFileTest() override {
-    // The receiver owns the items.
+  ~RiskFileTest() override { ClearAnswers(); }
+
+  // The receiver owns the items: they go with the answers.
+  void ClearAnswers() {
     for (auto* answer : host.window.All<ResponseRiskFileMsg>())
       for (RiskFileItem* item : answer->items) delete item;
+    host.window.Clear();
   }
 
   ResponseRiskFileMsg* Load() {
@@ -322,7 +325,7 @@ TEST_F(RiskFileTest, NoFileAtAllIsNoSuccess) {
 TEST_F(RiskFileTest, UnreadableContentGivesNoItemsFromAFileRead) {
   for (const char* text : {"garbage", R"({"Version":"3","Item":{"Code":"a1"}})"}) {
     SCOPED_TRACE(text);
-    host.window.Clear();
+    ClearAnswers();
     std::filesystem::remove(host.data.file("tips/risk.json"));
     host.familyA.Serve("/tips.json", LoopbackServer::Reply::Page(200, text));
     auto* answer = Load();
@@ -356,7 +359,7 @@ TEST_F(RiskFileTest, OnlyAReadableFileReplacesTheOlderOne) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    host.window.Clear();
+    ClearAnswers();
     ASSERT_TRUE(host.data.write("tips/risk.json", older));
     host.familyA.Serve("/tips.json", LoopbackServer::Reply::Page(200, c.page));
     auto* answer = Load();
@@ -397,7 +400,7 @@ TEST_F(RiskFileTest, FileOverTheBodyCapCountsAsNoFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    host.window.Clear();
+    ClearAnswers();
     std::filesystem::remove(host.data.file("tips/risk.json"));
     if (c.older != nullptr) {
       ASSERT_TRUE(host.data.write("tips/risk.json", *c.older));
