@@ -1,13 +1,60 @@
 #include "catalogue/LoadRiskFileThread.h"
 
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <system_error>
 #include <utility>
 
 #include "common/CCodeOperation.h"
 #include "common/CFileOperation.h"
 #include "common/CNetOperation.h"
+#include "common/FileWrite.h"
 #include "core/WorkerGuard.h"
 #include "framework/Singleton.h"
 #include "web/JsonDoc.h"
+#include "win32/Settings.h"
+
+namespace {
+
+constexpr long long kDefaultMaxBodyBytes = 64LL * 1024 * 1024;
+
+// The whole file when it holds at most `cap` bytes; nothing when it is
+// missing, unreadable or larger (read bounded, whatever its size says).
+std::optional<std::string> ReadAtMost(const std::wstring& path, long long cap) {
+  std::ifstream in(CFileOperation::ToNativePath(path), std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string text;
+  char buffer[65536];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    if (static_cast<long long>(text.size() + in.gcount()) > cap) return std::nullopt;
+    text.append(buffer, static_cast<size_t>(in.gcount()));
+  }
+  if (in.bad()) return std::nullopt;
+  return text;
+}
+
+// A safety-tip file, as opposed to some other 2xx page: JSON with an
+// "Item" array.
+bool IsRiskFile(const std::string& text) {
+  const JsonDoc doc(text);
+  return doc && cJSON_IsArray(doc.Member("Item"));
+}
+
+bool Rename(const std::wstring& from, const std::wstring& to) {
+  std::error_code error;
+  std::filesystem::rename(CFileOperation::ToNativePath(from), CFileOperation::ToNativePath(to),
+                          error);
+  return !error;
+}
+
+// Removes the download's temporary name on every path.
+struct TempFile {
+  std::wstring path;
+  ~TempFile() { CFileOperation::DeleteFileW(path); }
+};
+
+}  // namespace
 
 std::vector<std::unique_ptr<RiskFileItem>> ReadRiskFile(const std::string& text) {
   std::vector<std::unique_ptr<RiskFileItem>> items;
@@ -49,10 +96,26 @@ int LoadRiskFileThread::Action() {
       WorkerGuard::Run(
           "LoadRiskFileThread",
           [&] {
-            CNetOperation::DownloadFile(CCodeOperation::UnicodeToGB2312(fileUrl_), localPath_,
-                                        true);
-            if (!CFileOperation::IsFileExist(localPath_)) return 0;
-            items_ = ReadRiskFile(CFileOperation::ReadFile(localPath_));
+            // The download goes to a name of its own first, so a page that
+            // is no safety-tip file never replaces a good older one.
+            const long long cap =
+                ostrel_platform::GetSettingInt(L"Net.MaxBodyBytes", kDefaultMaxBodyBytes);
+            const TempFile fresh{CCodeOperation::UTF_8ToUnicode(
+                ostrel_common::TempNameFor(CFileOperation::ToNativePath(localPath_)))};
+            std::optional<std::string> text;
+            if (CNetOperation::DownloadFile(CCodeOperation::UnicodeToGB2312(fileUrl_), fresh.path,
+                                            true))
+              text = ReadAtMost(fresh.path, cap);
+            std::optional<std::string> older;
+            if (!text || !IsRiskFile(*text)) older = ReadAtMost(localPath_, cap);
+            if (older) {
+              text = std::move(older);  // the fresh one, if any, goes with its name
+            } else if (text) {
+              Rename(fresh.path, localPath_);  // when that fails, this run still reads it
+            }
+            // A larger file counts as no file.
+            if (!text) return 0;
+            items_ = ReadRiskFile(*text);
             return 1;
           },
           [] {}) == 1;

@@ -1,6 +1,8 @@
-// The worker that refreshes the safety-tip file: downloads it to the path
-// the host gives, reads the file there (also an older one when the download
-// failed) and posts its entries to the main window.
+// The worker that refreshes the safety-tip file: downloads it to a
+// temporary name beside the path the host gives, puts it at that path only
+// when it reads as a safety-tip file (JSON with an "Item" array) or no older
+// file is there, reads the file kept (at most "Net.MaxBodyBytes"; a larger
+// one counts as no file) and posts its entries to the main window.
 #pragma once
 
 #include <memory>

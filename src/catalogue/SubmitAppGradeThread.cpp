@@ -5,6 +5,7 @@
 #include "catalogue/AppGradeMsg.h"
 #include "common/CCodeOperation.h"
 #include "common/CNetOperation.h"
+#include "common/CStrOperation.h"
 #include "core/WorkerGuard.h"
 #include "framework/Singleton.h"
 #include "web/JsonDoc.h"
@@ -19,12 +20,19 @@ std::string HttpGetNoRedirect(bool allowRedirect, const std::string& url,
   if (!CNetOperation::ParseUrl(url, host, path)) return std::string();
   if (path.find('?') == std::string::npos) path += '?';
   path += extra;
+  // The split drops the scheme: it picks the protocol here. https goes over
+  // TLS, http or none as plain HTTP; anything else is not fetched.
+  const size_t schemeEnd = url.find("://");
+  const std::string scheme =
+      schemeEnd == std::string::npos ? std::string() : CStrOperation::toLower(url.substr(0, schemeEnd));
+  if (!scheme.empty() && scheme != "http" && scheme != "https") return std::string();
 
   W3Client client;
   client.allowRedirect = allowRedirect;
   W3CappedRead read;
   try {
-    if (client.Connect(host) && client.Request(path, W3Client::RequestGetKind))
+    if (client.Connect(scheme == "https" ? "https://" + host : host) &&
+        client.Request(path, W3Client::RequestGetKind))
       read = W3ReadAllWithCap(client, W3AnswerCapSetting());
   } catch (...) {
     // A failed connect: nothing was received.

@@ -9,8 +9,9 @@
 
 // The narrow body of a GET of `url` (host and path split as CNetOperation
 // does; "?" added to a path without one, then `extra`), redirects followed
-// only when allowRedirect. Empty when the URL has no host, nothing came, or
-// the body was cut short or longer than the answer cap.
+// only when allowRedirect. "https://" goes over TLS, "http://" or no scheme
+// as plain HTTP. Empty when the URL has no host or another scheme, nothing
+// came, or the body was cut short or longer than the answer cap.
 std::string HttpGetNoRedirect(bool allowRedirect, const std::string& url, const std::string& extra);
 
 struct GradeAnswer {

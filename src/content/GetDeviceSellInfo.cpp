@@ -27,6 +27,7 @@ constexpr wchar_t kDefaultReportKey[] = L"Dr5!Qm8@Lt3#Wy7$Bn1%Hv4^";
 constexpr size_t kReportKeyBytes = 24;  // the first 8 are also the IV
 constexpr wchar_t kRetryDelaySetting[] = L"Sell.RetryDelayMs";
 constexpr long long kDefaultRetryDelayMs = 3000;
+constexpr long long kMaxRetryDelayMs = 60000;
 
 constexpr wchar_t kExpired[] = L"已过期";
 constexpr uint16_t kExpiredYear = 999;
@@ -121,14 +122,26 @@ std::string UpperHex(const std::string& bytes) {
   return out;
 }
 
-CGetDeviceSellInfo::CGetDeviceSellInfo(const std::wstring& serialNumber)
-    : serialNumber(serialNumber), language(CConfig::GetInstance()->language) {}
+long long SellRetryDelayMs() {
+  const long long ms = ostrel_platform::GetSettingInt(kRetryDelaySetting, kDefaultRetryDelayMs);
+  return ms < 0 ? 0 : ms > kMaxRetryDelayMs ? kMaxRetryDelayMs : ms;
+}
+
+CGetDeviceSellInfo::CGetDeviceSellInfo(const std::wstring& serialNumber, BaseThread* worker)
+    : serialNumber(serialNumber), language(CConfig::GetInstance()->language), worker_(worker) {}
 
 std::string CGetDeviceSellInfo::GetWithRetry(const std::string& url) {
   std::string answer = CNetOperation::Get(url, true);
   if (answer.empty()) {
-    Sleep(static_cast<DWORD>(
-        ostrel_platform::GetSettingInt(kRetryDelaySetting, kDefaultRetryDelayMs)));
+    const DWORD ms = static_cast<DWORD>(SellRetryDelayMs());
+    if (worker_ != nullptr) {
+      if (worker_->WaitExit(ms)) {
+        stopped_ = true;
+        return std::string();
+      }
+    } else {
+      Sleep(ms);
+    }
     answer = CNetOperation::Get(url, true);
   }
   return answer;

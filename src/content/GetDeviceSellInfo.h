@@ -6,6 +6,7 @@
 #include <string>
 
 #include "content/SellInfoMsg.h"
+#include "framework/BaseThread.h"
 #include "web/CGetWebInfoBase.h"
 
 // The result of one look-up.
@@ -29,11 +30,17 @@ bool ParsePhoneDeviceAnswer(const std::string& answer, SellInfoRecord& record);
 // Reads a serial-number site answer (JSON: a non-empty string "Repairs").
 void ParseSnSearchAnswer(const std::string& answer, SellInfoRecord& record);
 
+// The wait before the one retry of an empty answer: "Sell.RetryDelayMs"
+// (default 3000) held to 0..60000.
+long long SellRetryDelayMs();
+
 // One look-up object per worker run; the base is built first and not used.
 class CGetDeviceSellInfo : public VxK2Ostrel::CGetWebInfoBase {
  public:
-  // The language is CConfig::language, read now.
-  explicit CGetDeviceSellInfo(const std::wstring& serialNumber);
+  // The language is CConfig::language, read now. A stop request of `worker`
+  // (when given) ends a retry wait: the look-up then gives no answer and
+  // Stopped() is true.
+  explicit CGetDeviceSellInfo(const std::wstring& serialNumber, BaseThread* worker = nullptr);
 
   SellInfoRecord GetPhoneDevice();
   SellInfoRecord SNSearch();
@@ -43,9 +50,15 @@ class CGetDeviceSellInfo : public VxK2Ostrel::CGetWebInfoBase {
   std::wstring serialNumber;
   std::wstring language;
 
+  bool Stopped() const { return stopped_; }
+
  private:
-  // One GET, and one more after the retry delay when the first was empty.
-  static std::string GetWithRetry(const std::string& url);
+  // One GET, and one more after the retry delay when the first was empty
+  // (none when a stop request ended the wait).
+  std::string GetWithRetry(const std::string& url);
+
+  BaseThread* worker_;
+  bool stopped_ = false;
 };
 
 // Device-record host of the language's family + the path with its three

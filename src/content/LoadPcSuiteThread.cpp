@@ -180,22 +180,21 @@ int LoadPcSuiteThread::Action() {
       [&] {
         CConfig* config = CConfig::GetInstance();
         const std::wstring iniPath = config->toolsIniPath;
-        std::wstring local;
-        {
-          ostrel_platform::MutexLock hold(ToolsFilesLock());
-          local = CFileOperation::GetIniFileValue(iniPath, kSection, kVersionKey);
-        }
+        // The web version first: the recorded one is read with the cache it
+        // describes, in one hold of the lock, so another worker's list
+        // cannot land between the decision and the read.
         const std::wstring web = WebVersion();
-        const bool useCache = !local.empty() && !web.empty() && web != L"0" &&
-                              WideToInt(local) >= WideToInt(web);
         const std::wstring clientVersion = ToolClientVersion();
 
         ResponsePcSuiteDataMsg answer;
         answer.toolTaskId = taskId;
         bool haveList = false;
-        if (useCache) {
+        {
           ostrel_platform::MutexLock hold(ToolsFilesLock());
-          haveList = ReadCache(clientVersion, answer);
+          const std::wstring local = CFileOperation::GetIniFileValue(iniPath, kSection, kVersionKey);
+          const bool useCache = !local.empty() && !web.empty() && web != L"0" &&
+                                WideToInt(local) >= WideToInt(web);
+          if (useCache) haveList = ReadCache(clientVersion, answer);
         }
         if (!haveList) {
           WorkerGuard::Run(

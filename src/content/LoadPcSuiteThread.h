@@ -5,7 +5,9 @@
 // Shared files: "ToolsBoxSetting"/"Version" of CConfig::toolsIniPath and the
 // cache CConfig::toolsCachePath are read and written together under one
 // process-wide lock (never held across a web request), so two workers never
-// pair one's version with the other's list. Icon files need no lock: each
+// pair one's version with the other's list: the web version is asked
+// first, then the recorded version is read, compared and the cache read in
+// one hold. Icon files need no lock: each
 // download lands by rename.
 #pragma once
 

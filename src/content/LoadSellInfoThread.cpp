@@ -18,8 +18,9 @@ int LoadSellInfoThread::Action() {
   return WorkerGuard::Run(
       "LoadSellInfoThread",
       [&] {
-        CGetDeviceSellInfo lookUp(serialNumber);
+        CGetDeviceSellInfo lookUp(serialNumber, this);
         const SellInfoRecord stored = lookUp.GetPhoneDevice();
+        if (lookUp.Stopped()) return 0;  // a stop ends the run, answers still to come too
         ResponseDeviceSellInfoMsg answer;
         answer.taskId = taskId;
         answer.deviceId = deviceId;
@@ -30,6 +31,7 @@ int LoadSellInfoThread::Action() {
         answer.PostTo(Singleton::_hWnd.load());
 
         const SellInfoRecord site = lookUp.SNSearch();
+        if (lookUp.Stopped()) return 0;
         if (IsValidSellDate(site.coverageEndDate) &&
             CStrOperation::CompareUnCase(site.hash, stored.hash) != 0) {
           answer.coverageStartDate = site.coverageStartDate;

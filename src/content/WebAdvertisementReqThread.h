@@ -1,10 +1,14 @@
 // Keeps the web-advertisement task package up to date. A newer package is
-// downloaded and unpacked into a staging folder under the package root and
-// swapped in for "webtask\" (and "webtask.zip") only when it unpacked whole,
-// holds "webtask\Config.ini" and names a safe index page; otherwise the old
-// package stays. Then "Info" of the new configuration points at the index
-// page. The package carries no signature: only its zip entries and its
-// index path are checked. At most one worker runs (the launcher's skip).
+// downloaded and unpacked into a staging folder of this worker's own under
+// the package root and swapped in for "webtask\" (and "webtask.zip") only
+// when it unpacked whole, holds "webtask\Config.ini" and names a safe index
+// page; otherwise the old package stays. "Info" of the new configuration is
+// pointed at the index page before the swap. The swap holds a process-wide
+// lock (file operations only) and keeps the previous folder as
+// "webtask.old" until the new one is in; a start that finds "webtask.old"
+// puts it back when "webtask\" is missing and deletes it otherwise. The
+// package carries no signature: only its zip entries and its index path are
+// checked. At most one worker runs (the launcher's skip).
 #pragma once
 
 #include <string>

@@ -3,7 +3,10 @@
 // and the icons land in the host's folders.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,7 @@
 #include "content/LoadPcSuiteThread.h"
 #include "content/PcSuiteDataMsg.h"
 #include "framework/CConfig.h"
+#include "support/Gate.h"
 #include "support/ModuleHost.h"
 #include "support/ScopedSetting.h"
 #include "web/JsonDoc.h"
@@ -179,6 +183,37 @@ TEST_F(PcSuiteTest, FailedListFetchKeepsCacheAndVersion) {
       EXPECT_TRUE(answer->tools[-1].empty());
       EXPECT_TRUE(answer->tools[1].empty());
     }
+  }
+}
+
+// The decision and the cache read go together: a worker whose version
+// query is answered after another worker stored that very version answers
+// from the cache instead of fetching the list again.
+TEST_F(PcSuiteTest, VersionIsReadWithTheCacheAfterTheQuery) {
+  const std::string web = List("12", {Entry("fresh", "all")});
+  ServeList(12, web);
+  auto held = std::make_shared<ostrel_test::Gate>();
+  auto calls = std::make_shared<std::atomic<int>>(0);
+  host.familyA.Serve(kVersionPath, [held, calls](const LoopbackServer::Request&) {
+    if (++*calls == 1) held->Wait(std::chrono::seconds(5));  // the first worker's query
+    return LoopbackServer::Reply::Page(200, VersionAnswer(12));
+  });
+  RequestPcSuiteDataMsg request;
+  request.dataUrl = CCodeOperation::UTF_8ToUnicode(host.familyA.url(kDataPath));
+  request.versionUrl = CCodeOperation::UTF_8ToUnicode(host.familyA.url(kVersionPath));
+  request.Send();
+  ASSERT_TRUE(host.familyA.waitForRequests(1, std::chrono::seconds(5)));
+  request.Send();  // runs whole while the first waits: list 12 cached, "Version" 12
+  ASSERT_TRUE(host.window.WaitForType<ResponsePcSuiteDataMsg>(1));
+  EXPECT_EQ(IniVersion(), L"12");
+  held->Open();
+  ASSERT_TRUE(host.window.WaitForType<ResponsePcSuiteDataMsg>(2));
+  ASSERT_TRUE(host.WaitForWorkers());
+  EXPECT_EQ(ListFetches(), 1u);
+  for (auto* answer : host.window.All<ResponsePcSuiteDataMsg>()) {
+    ASSERT_EQ(answer->tools[-1].size(), 1u);
+    EXPECT_EQ(answer->tools[-1][0].value, L"fresh");
+    EXPECT_EQ(answer->listVersion, 12);
   }
 }
 

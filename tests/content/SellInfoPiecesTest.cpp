@@ -2,6 +2,7 @@
 // the addresses and the report's hex text.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,22 @@ TEST(SellAddresses, SettingsAreTextNotFormats) {
   EXPECT_EQ(GetSNSearchUrl(longSerial),
             L"http://sn%d.test/Ajax/SNSearch/?sn=" + longSerial + L"&net4=0.9635331779718399");
   EXPECT_EQ(UpperHex(std::string("\x00\x9f\xab", 3)), "009FAB");
+}
+
+TEST(SellRetryDelay, HeldToZeroToOneMinute) {
+  struct Case {
+    const wchar_t* setting;  // null: not set
+    long long ms;
+  };
+  for (const Case& c : {Case{nullptr, 3000}, Case{L"-1", 0}, Case{L"-4294967296", 0},
+                        Case{L"0", 0}, Case{L"250", 250}, Case{L"60000", 60000},
+                        Case{L"60001", 60000}, Case{L"4294967295", 60000},
+                        Case{L"99999999999999999999", 60000}, Case{L"soon", 3000}}) {
+    SCOPED_TRACE(c.setting ? c.setting : L"(none)");
+    std::optional<ScopedSetting> set;
+    if (c.setting) set.emplace(L"Sell.RetryDelayMs", c.setting);
+    EXPECT_EQ(SellRetryDelayMs(), c.ms);
+  }
 }
 
 }  // namespace

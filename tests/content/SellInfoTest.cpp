@@ -197,4 +197,34 @@ TEST_F(SellInfoTest, SilentServicesStillGiveTheFirstAnswerWithZeroDates) {
   EXPECT_TRUE(Reports().empty());
 }
 
+// The retry wait is held to 0..60,000 ms: "-1" retries at once instead of
+// sleeping for weeks.
+TEST_F(SellInfoTest, NegativeRetryDelayRetriesAtOnce) {
+  ScopedSetting negative(L"Sell.RetryDelayMs", L"-1");
+  host.familyA.Serve(kRecordPath, LoopbackServer::Reply::Page(200, ""));
+  host.familyB.Serve(kSitePath, LoopbackServer::Reply::Page(200, ""));
+  Ask();
+  ASSERT_TRUE(host.WaitForWorkers(std::chrono::seconds(5)));
+  EXPECT_EQ(host.familyA.requestCount(), 2u);
+  EXPECT_EQ(host.familyB.requestCount(), 2u);
+  EXPECT_EQ(Answers(1).size(), 1u);
+}
+
+// A stop request ends the retry wait and the run: no answer still to come
+// is sent and nothing more is fetched.
+TEST_F(SellInfoTest, StopRequestEndsTheRetryWait) {
+  ScopedSetting huge(L"Sell.RetryDelayMs", L"99999999999999999999");
+  host.familyA.Serve(kRecordPath, LoopbackServer::Reply::Page(200, ""));
+  // No other worker runs: the launcher's task id is the next one.
+  const int taskId = Singleton::GetThreadManager()->GetGUID() + 1;
+  Ask();
+  ASSERT_TRUE(host.familyA.waitForRequests(1, std::chrono::seconds(5)));
+  EXPECT_FALSE(host.WaitForWorkers(std::chrono::milliseconds(100)));  // in its wait
+  Singleton::GetThreadManager()->ExitThread("LoadSellInfoThread-" + std::to_string(taskId));
+  ASSERT_TRUE(host.WaitForWorkers(std::chrono::seconds(5)));
+  EXPECT_EQ(host.familyA.requestCount(), 1u);
+  EXPECT_EQ(host.familyB.requestCount(), 0u);
+  EXPECT_TRUE(Answers(0).empty());
+}
+
 }  // namespace

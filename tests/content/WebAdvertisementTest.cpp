@@ -2,7 +2,10 @@
 // answer; the package tree under the data folder is read back.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <memory>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,6 +16,7 @@
 #include "content/WebAdvertisementMsg.h"
 #include "content/WebAdvertisementReqThread.h"
 #include "framework/CConfig.h"
+#include "support/Gate.h"
 #include "support/ModuleHost.h"
 #include "support/ScopedSetting.h"
 #include "support/ZipBuilder.h"
@@ -201,6 +205,71 @@ TEST_F(WebAdvertisementTest, OneWorkerAtATime) {
   request.Send();
   ASSERT_TRUE(host.WaitForWorkers());
   EXPECT_EQ(host.familyA.requestCount(), 2u);
+}
+
+// A swap cut short (a crash between its two renames) leaves the old copy
+// beside the live folder; the next start puts it back or drops it.
+TEST_F(WebAdvertisementTest, InterruptedSwapIsMendedAtTheNextStart) {
+  struct Case {
+    const char* name;
+    bool live;  // the live folder survived too
+    const char* query;
+  };
+  for (const Case& c : {Case{"live missing", false, "action=GetPcResource&proj=8600&version=7"},
+                        Case{"both present", true, "action=GetPcResource&proj=8600&version=8"}}) {
+    SCOPED_TRACE(c.name);
+    CFileOperation::DeleteDirectory(Root());
+    CFileOperation::WriteBinFile(Root() + L"/webtask.old/Config.ini",
+                                 ConfigIni("7", "old.html", "open:%"));
+    CFileOperation::WriteBinFile(Root() + L"/webtask.old/old.html", std::string("old page"));
+    if (c.live) {
+      CFileOperation::WriteBinFile(Root() + L"/webtask/Config.ini",
+                                   ConfigIni("8", "new.html", "open:%"));
+      CFileOperation::WriteBinFile(Root() + L"/webtask/new.html", std::string("new page"));
+    }
+    const auto live = Tree(NativeRoot() + (c.live ? "/webtask" : "/webtask.old"));
+    host.familyA.Serve(kPath, LoopbackServer::Reply::Page(200, "{\"version\":0}"));
+    host.familyA.clearRequests();
+    Run();
+    EXPECT_EQ(VersionQuery(), c.query);
+    EXPECT_EQ(Tree(NativeRoot() + "/webtask"), live);
+    EXPECT_FALSE(std::filesystem::exists(NativeRoot() + "/webtask.old"));
+  }
+}
+
+// Two workers past the launcher's skip (as two processes would be) offered
+// packages at once: whatever order their steps take, a whole package is live
+// after both, and nothing is left beside it.
+TEST_F(WebAdvertisementTest, RacingWorkersNeverLoseTheLiveFolder) {
+  InstallOld("7");
+  const std::string good =
+      ZipBytes({{"Config.ini", ConfigIni("8", "index.html", "%")}, {"index.html", "new page"}});
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    // Both downloads are answered together; every other round one package
+    // is broken, so one worker cleans up while the other swaps.
+    auto arrived = std::make_shared<std::atomic<int>>(0);
+    auto both = std::make_shared<ostrel_test::Gate>();
+    const bool oneBroken = round % 2 == 1;
+    host.familyA.Serve(kPath, LoopbackServer::Reply::Page(
+                                  200, "{\"version\":8,\"url\":\"" +
+                                           host.familyA.url(kPackagePath) + "\"}"));
+    host.familyA.Serve(kPackagePath, [=](const LoopbackServer::Request&) {
+      const int n = ++*arrived;
+      if (n == 2) both->Open();
+      both->Wait(std::chrono::seconds(5));
+      return LoopbackServer::Reply::Page(200, oneBroken && n == 2 ? "PK? no" : good);
+    });
+    ASSERT_TRUE((new WebAdvertisementReqThread())->Run());
+    ASSERT_TRUE((new WebAdvertisementReqThread())->Run());
+    ASSERT_TRUE(host.WaitForWorkers());
+    EXPECT_EQ(arrived->load(), 2);
+    const auto tree = Tree(NativeRoot());
+    ASSERT_EQ(tree.count("webtask/Config.ini"), 1u);
+    EXPECT_TRUE(tree.count("webtask/index.html") == 1 || tree.count("webtask/old.html") == 1);
+    for (const auto& [path, bytes] : tree)
+      EXPECT_TRUE(path.rfind("webtask/", 0) == 0 || path == "webtask.zip") << path;
+  }
 }
 
 TEST(WebAdvertisementIndexTest, IndexNameCheck) {
