@@ -14,16 +14,18 @@ namespace {
 
 constexpr int kPlatformAndroid = 512;
 
-// The converted records of one fetch; `parsed` false when the answer did not
-// parse (nothing is stored then).
+// The converted records of one fetch; nothing is stored when the answer did
+// not parse, nor when its reader met a bound (part of it was not read).
 struct Fetched {
   bool parsed = false;
+  bool boundMet = false;
   std::vector<HotRecommendedSoft> items;
 };
 
 Fetched Convert(HotRecommendedAnswer answer) {
   Fetched out;
   out.parsed = answer.parsed;
+  out.boundMet = answer.boundMet;
   for (const HotRecommendedItem& record : answer.items) {
     HotRecommendedSoft soft;
     if (ConvertHotRecommendedItem(&soft, record)) out.items.push_back(std::move(soft));
@@ -95,6 +97,10 @@ int GetHotRecommendedThread::Action() {
         }
         if (!fetched.parsed) {
           finish({});  // nothing stored: the next request fetches again
+          return 0;
+        }
+        if (fetched.boundMet) {
+          finish(std::move(fetched.items));  // answered, not stored
           return 0;
         }
         finish(cache->AddKeyWithList(type_, platform_, jailbroken_, fw_, std::move(fetched.items)));

@@ -11,6 +11,7 @@
 #include "catalogue/HotRecommendedMsg.h"
 #include "catalogue/HotRecommendCacheTestPeer.h"
 #include "common/CCodeOperation.h"
+#include "common/CFileOperation.h"
 #include "support/Gate.h"
 #include "support/ModuleHost.h"
 #include "support/NetStreamWriter.h"
@@ -278,6 +279,40 @@ TEST_F(HotRecommendedTest, AfterAFailedFetchTheNextIdenticalRequestFetches) {
     EXPECT_EQ(ends.back()->items.size(), 1u);
     EXPECT_EQ(host.familyB.requestCount(), 2u);
   }
+}
+
+TEST_F(HotRecommendedTest, AnswerWhoseReaderMetABoundIsAnsweredButNotStored) {
+  // Three good records, then 9-byte records whose first text claims half the
+  // answer: each copies that much, and the copy bound ends the reading.
+  constexpr int kUnits = 2000;
+  NetStreamWriter w;
+  w.Int(1).BeginStruct().BeginList(3 + kUnits);
+  for (const char* name : {"a", "b", "c"}) Write(w, Named(name));
+  for (int i = 0; i < kUnits; ++i) w.Int(9).Int(9 * kUnits / 2).Byte(0);
+  w.EndStruct();
+  const std::string hostile = w.bytes();
+  ASSERT_TRUE(Parse(hostile).boundMet);
+  host.familyB.Serve(kMainPath, LoopbackServer::Reply::Page(200, hostile));
+
+  auto ends = Ask(Android(), 0);
+  ASSERT_EQ(ends.size(), 1u);
+  ASSERT_GE(ends[0]->items.size(), 3u);
+  EXPECT_EQ(ends[0]->items[2].text1, L"c");
+  const std::string log = CFileOperation::ReadFile(host.data.path() + L"framework.log");
+  EXPECT_NE(log.find("binary answer of " + std::to_string(hostile.size()) + " bytes met the"),
+            std::string::npos);
+  EXPECT_EQ(HotRecommendCache::GetInstance()->Count(2, 512, false, L"4.4.2"), 0);
+
+  // Nothing was stored: the next identical request fetches, and a whole
+  // answer is stored as ever.
+  host.familyB.Serve(kMainPath, LoopbackServer::Reply::Page(200, HotAnswer({Named("d")})));
+  ends = Ask(Android(), 1);
+  ASSERT_EQ(ends.size(), 2u);
+  ASSERT_EQ(ends[1]->items.size(), 1u);
+  EXPECT_EQ(ends[1]->items[0].text1, L"d");
+  EXPECT_EQ(host.familyB.requestCount(), 2u);
+  Ask(Android(), 2);
+  EXPECT_EQ(host.familyB.requestCount(), 2u);
 }
 
 TEST_F(HotRecommendedTest, TwoFirstRequestsHeldAtAGateBothGetTheWholeList) {
