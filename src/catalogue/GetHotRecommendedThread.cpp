@@ -1,5 +1,6 @@
 #include "catalogue/GetHotRecommendedThread.h"
 
+#include <atomic>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,12 @@
 namespace {
 
 constexpr int kPlatformAndroid = 512;
+
+std::atomic<GetHotRecommendedThread::PointHook> pointHook{nullptr};
+
+void At(GetHotRecommendedThread::Point point) {
+  if (GetHotRecommendedThread::PointHook hook = pointHook.load()) hook(point);
+}
 
 // The converted records of one fetch; nothing is stored when the answer did
 // not parse, nor when its reader met a bound (part of it was not read).
@@ -50,6 +57,8 @@ GetHotRecommendedThread::GetHotRecommendedThread(const std::string& name, int ta
   if (!v.fw.empty()) fw_ = v.fw;
 }
 
+void GetHotRecommendedThread::SetPointHookForTest(PointHook hook) { pointHook.store(hook); }
+
 int GetHotRecommendedThread::Action() {
   // Outside the guard, so the failure path can end the group it began with
   // the same message (its handler list included).
@@ -59,19 +68,30 @@ int GetHotRecommendedThread::Action() {
   answer.echo = echo_;
   answer.platform = platform_;
   answer.type = type_;
-  bool begun = false;
+  // What went out, so the failure path sends only what is missing.
+  bool itemsSent = false;
+  bool ended = false;
 
+  auto sendItems = [&] {
+    answer.SendTo(Singleton::GetMainWnd());
+    itemsSent = true;
+  };
+  auto end = [&] {
+    EndGroup(Singleton::GetMainWnd(), answer);
+    ended = true;
+  };
   auto finish = [&](std::vector<HotRecommendedSoft> items) {
     answer.items = std::move(items);
-    answer.SendTo(Singleton::GetMainWnd());
-    EndGroup(Singleton::GetMainWnd(), answer);
+    sendItems();
+    At(Point::ItemsSent);
+    end();
   };
 
   return WorkerGuard::Run(
       "GetHotRecommendedThread",
       [&] {
         answer.BeginGroup();
-        begun = true;
+        At(Point::GroupBegun);
         HotRecommendCache* cache = HotRecommendCache::GetInstance();
         if (cache->Count(type_, platform_, jailbroken_, fw_) != 0) {
           finish(cache->Get(type_, platform_, jailbroken_, fw_));
@@ -107,7 +127,11 @@ int GetHotRecommendedThread::Action() {
         return 0;
       },
       [&] {
-        if (!begun) answer.BeginGroup();
-        finish({});
+        if (!answer.GroupBegun()) answer.BeginGroup();
+        if (!itemsSent) {
+          answer.items.clear();
+          sendItems();
+        }
+        if (!ended) end();
       });
 }
