@@ -50,6 +50,7 @@ bool ParseHotRecommended(CNetStreamExport& s, HotRecommendedAnswer& out) {
   });
   s.EndStruct();
   out.parsed = true;
+  out.boundMet = s.Exhausted();
   return true;
 }
 

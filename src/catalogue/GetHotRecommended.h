@@ -25,7 +25,8 @@ struct HotRecommendedNoJaibreakParams {
 };
 
 // Leaves `out` empty with parsed false when the status is not positive or
-// the outer structure is missing.
+// the outer structure is missing; boundMet tells that the reader gave up
+// part way (the records before that point are in `out`).
 bool ParseHotRecommended(VxNetResponse::CNetStreamExport& stream, HotRecommendedAnswer& out);
 
 // False (with the debug text) for a record without text 1; otherwise fills

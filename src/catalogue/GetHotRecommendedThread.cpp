@@ -1,5 +1,6 @@
 #include "catalogue/GetHotRecommendedThread.h"
 
+#include <atomic>
 #include <utility>
 #include <vector>
 
@@ -14,16 +15,24 @@ namespace {
 
 constexpr int kPlatformAndroid = 512;
 
-// The converted records of one fetch; `parsed` false when the answer did not
-// parse (nothing is stored then).
+std::atomic<GetHotRecommendedThread::PointHook> pointHook{nullptr};
+
+void At(GetHotRecommendedThread::Point point) {
+  if (GetHotRecommendedThread::PointHook hook = pointHook.load()) hook(point);
+}
+
+// The converted records of one fetch; nothing is stored when the answer did
+// not parse, nor when its reader met a bound (part of it was not read).
 struct Fetched {
   bool parsed = false;
+  bool boundMet = false;
   std::vector<HotRecommendedSoft> items;
 };
 
 Fetched Convert(HotRecommendedAnswer answer) {
   Fetched out;
   out.parsed = answer.parsed;
+  out.boundMet = answer.boundMet;
   for (const HotRecommendedItem& record : answer.items) {
     HotRecommendedSoft soft;
     if (ConvertHotRecommendedItem(&soft, record)) out.items.push_back(std::move(soft));
@@ -48,6 +57,8 @@ GetHotRecommendedThread::GetHotRecommendedThread(const std::string& name, int ta
   if (!v.fw.empty()) fw_ = v.fw;
 }
 
+void GetHotRecommendedThread::SetPointHookForTest(PointHook hook) { pointHook.store(hook); }
+
 int GetHotRecommendedThread::Action() {
   // Outside the guard, so the failure path can end the group it began with
   // the same message (its handler list included).
@@ -57,19 +68,30 @@ int GetHotRecommendedThread::Action() {
   answer.echo = echo_;
   answer.platform = platform_;
   answer.type = type_;
-  bool begun = false;
+  // What went out, so the failure path sends only what is missing.
+  bool itemsSent = false;
+  bool ended = false;
 
+  auto sendItems = [&] {
+    answer.SendTo(Singleton::GetMainWnd());
+    itemsSent = true;
+  };
+  auto end = [&] {
+    EndGroup(Singleton::GetMainWnd(), answer);
+    ended = true;
+  };
   auto finish = [&](std::vector<HotRecommendedSoft> items) {
     answer.items = std::move(items);
-    answer.SendTo(Singleton::GetMainWnd());
-    EndGroup(Singleton::GetMainWnd(), answer);
+    sendItems();
+    At(Point::ItemsSent);
+    end();
   };
 
   return WorkerGuard::Run(
       "GetHotRecommendedThread",
       [&] {
         answer.BeginGroup();
-        begun = true;
+        At(Point::GroupBegun);
         HotRecommendCache* cache = HotRecommendCache::GetInstance();
         if (cache->Count(type_, platform_, jailbroken_, fw_) != 0) {
           finish(cache->Get(type_, platform_, jailbroken_, fw_));
@@ -97,11 +119,19 @@ int GetHotRecommendedThread::Action() {
           finish({});  // nothing stored: the next request fetches again
           return 0;
         }
+        if (fetched.boundMet) {
+          finish(std::move(fetched.items));  // answered, not stored
+          return 0;
+        }
         finish(cache->AddKeyWithList(type_, platform_, jailbroken_, fw_, std::move(fetched.items)));
         return 0;
       },
       [&] {
-        if (!begun) answer.BeginGroup();
-        finish({});
+        if (!answer.GroupBegun()) answer.BeginGroup();
+        if (!itemsSent) {
+          answer.items.clear();
+          sendItems();
+        }
+        if (!ended) end();
       });
 }

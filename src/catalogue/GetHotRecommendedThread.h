@@ -26,6 +26,13 @@ class GetHotRecommendedThread : public BaseThread {
   GetHotRecommendedThread(const std::string& name, int taskId, const Values& values);
   int Action() override;
 
+  // Test seam: called at these points of the grouped answer (after the 1123,
+  // after the 1124, before the 1122's copy); a hook that throws stands for a
+  // failure there. No hook is set in the module.
+  enum class Point { GroupBegun, ItemsSent };
+  using PointHook = void (*)(Point);
+  static void SetPointHookForTest(PointHook hook);
+
  private:
   // The base's taskId is not set; the answer carries this one.
   const int hotTaskId_;

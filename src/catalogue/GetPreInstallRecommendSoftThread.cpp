@@ -12,6 +12,7 @@
 #include "framework/CConfig.h"
 #include "framework/LogHelper.h"
 #include "road/ServiceRoad.h"
+#include "web/LogExcerpt.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ std::optional<PreInstallRecommendItem> MakeItem(const PreInstallSoftItem& record
   const std::optional<SafeFileName> file = SafeFileName::Make(item.name + L".png");
   if (!file) {
     LogHelper::GetInstance()->Write(1, L"GetPreInstallRecommendSoftThread: icon name refused: %s",
-                                    item.name.c_str());
+                                    LogExcerpt::EscapeControls(item.name).c_str());
     return std::nullopt;
   }
   const std::wstring path = CFileOperation::Join(iconDir, *file);

@@ -4,8 +4,9 @@
 //
 // Threads: every operation takes the one lock and returns copies; the lock
 // is never held across a fetch. The worker stores a whole list in one step
-// (AddKeyWithList) after an answer that parsed, so a failed fetch leaves
-// the key absent and the next request for it fetches again.
+// (AddKeyWithList) after an answer that parsed and was read whole (its
+// reader met no bound), so a failed or cut fetch leaves the key absent and
+// the next request for it fetches again.
 #pragma once
 
 #include <map>

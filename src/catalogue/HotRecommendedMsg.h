@@ -32,6 +32,9 @@ struct HotRecommendedItem {
 // from a well-formed one whose records are all dropped.
 struct HotRecommendedAnswer {
   bool parsed = false;
+  // The reader met one of its bounds: the records read before it are kept
+  // for this answer, but nothing of it may be stored.
+  bool boundMet = false;
   std::vector<HotRecommendedItem> items;
 };
 

@@ -9,6 +9,7 @@
 #include "framework/CConfig.h"
 #include "framework/LogHelper.h"
 #include "road/ServiceRoad.h"
+#include "web/LogExcerpt.h"
 #include "web/NetInfoHeler.h"
 #include "web/UrlTemplate.h"
 
@@ -131,12 +132,15 @@ int LoadNeedInstallAppThread::Action() {
         const std::string result = CNetOperation::Post(url, body);
         LogHelper* log = LogHelper::GetInstance();
         log->Write(0, L"装机必备请求返回结果：%s",
-                   CCodeOperation::UTF_8ToUnicode(CNetOperation::URLDecode(result)).c_str());
+                   LogExcerpt::Of(result, [](const std::string& head) {
+                     return CCodeOperation::UTF_8ToUnicode(CNetOperation::URLDecode(head));
+                   }).c_str());
 
         log->Write(0, request_.isUserSetting ? L"LoadNeedInstallAppThread  isUserSetting= true"
                                              : L"LoadNeedInstallAppThread  isUserSetting= false");
         const std::wstring page = NeedInstallPage(result);
-        log->Write(0, L"LoadNeedInstallAppThread  webResultString：%s", page.c_str());
+        log->Write(0, L"LoadNeedInstallAppThread  webResultString：%s",
+                   LogExcerpt::Of(result, NeedInstallPage).c_str());
         NeedInstallDecision decision =
             DecideNeedInstall(page, request_.isUserSetting, request_.actNames);
         show_ = decision.show;

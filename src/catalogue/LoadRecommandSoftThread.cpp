@@ -18,6 +18,7 @@
 #include "framework/UACManager.h"
 #include "install/CGetAppUpdateInfo.h"
 #include "web/NetInfoHeler.h"
+#include "web/LogExcerpt.h"
 #include "web/UrlTemplate.h"
 #include "web/WebHosts.h"
 #include "win32/Kernel.h"
@@ -140,7 +141,7 @@ bool LoadRecommandSoftThread::SendList(bool builtUrl, const std::string& answer,
       }
     } else {
       LogHelper::GetInstance()->Write(1, L"LoadRecommandSoftThread: icon name refused, app=%s",
-                                      m.title.c_str());
+                                      LogExcerpt::EscapeControls(m.title).c_str());
     }
     if (CheckExit()) return false;
     m.SendTo(window);

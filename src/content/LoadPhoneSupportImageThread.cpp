@@ -11,12 +11,14 @@
 #include "framework/CConfig.h"
 #include "framework/LogHelper.h"
 #include "framework/Singleton.h"
+#include "web/LogExcerpt.h"
 
 bool DefaultAppIconPath(const std::wstring& url, std::wstring& path) {
   path.clear();
   const std::optional<SafeFileName> name = SafeFileName::Make(CFileOperation::GetFileName(url));
   if (!name) {
-    LogHelper::GetInstance()->Write(1, L"AppIcon: no safe file name in %s", url.c_str());
+    LogHelper::GetInstance()->Write(1, L"AppIcon: no safe file name in %s",
+                                    LogExcerpt::EscapeControls(url).c_str());
     return false;
   }
   const std::wstring folder = std::wstring(CConfig::GetInstance()->cacheDir) + L"AppIcon\\";

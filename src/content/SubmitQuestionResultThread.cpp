@@ -7,6 +7,7 @@
 #include "core/WorkerGuard.h"
 #include "framework/CConfig.h"
 #include "framework/LogHelper.h"
+#include "web/LogExcerpt.h"
 #include "web/NetInfoHeler.h"
 #include "web/UrlTemplate.h"
 
@@ -79,8 +80,9 @@ int SubmitQuestionResultThread::Action() {
                          L"/controller.ashx?act=dovote", {}, {{L"lan", language}}));
         const std::string answer = CNetOperation::Post(
             url, NetInfoHeler::GetInstance()->AddPostDatacuid(url, body, cuid_));
-        LogHelper::GetInstance()->Write(0, L"问卷调查提交返回结果:%s",
-                                        CCodeOperation::UTF_8ToUnicode(answer).c_str());
+        LogHelper::GetInstance()->Write(
+            0, L"问卷调查提交返回结果:%s",
+            LogExcerpt::Of(answer, CCodeOperation::UTF_8ToUnicode).c_str());
         return 0;
       },
       [] {});

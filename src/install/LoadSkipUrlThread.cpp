@@ -7,18 +7,26 @@
 #include "common/CStrOperation.h"
 #include "framework/LogHelper.h"
 #include "road/ServiceRoad.h"
+#include "web/LogExcerpt.h"
 #include "web/NetInfoHeler.h"
 
 namespace {
 
-void Debug(const std::wstring& text) {
+// A link as logged: the query tail's "pi" value hidden.
+void DebugLink(const wchar_t* label, const std::wstring& link) {
   LogHelper* log = LogHelper::GetInstance();
-  if (log->GetLevel() <= 0) log->WriteDebug(text);
+  if (log->GetLevel() <= 0) log->WriteDebug(label + LogExcerpt::MaskPi(link));
 }
 
-void Debug(const wchar_t* label, const std::string& text) {
+void DebugLink(const wchar_t* label, const std::string& link) {
+  DebugLink(label, CCodeOperation::StringToWstring(link));
+}
+
+// What the server sent (a Location, a page, a text scraped from one): its
+// excerpt with its length, any "pi" value it echoes hidden.
+void DebugAnswer(const wchar_t* label, const std::string& text) {
   LogHelper* log = LogHelper::GetInstance();
-  if (log->GetLevel() <= 0) log->WriteDebug(label + CCodeOperation::StringToWstring(text));
+  if (log->GetLevel() <= 0) log->WriteDebug(label + LogExcerpt::MaskPi(LogExcerpt::Of(text)));
 }
 
 // "f_name=" + value, the value decoded as the ANSI code page's bytes and
@@ -81,16 +89,16 @@ std::wstring RebuildSkipUrl(const std::wstring& link) {
 
 std::wstring GetSkipUrlLocation(const std::wstring& link, const std::wstring& deviceId,
                                 std::wstring& location) {
-  Debug(L"GetLocation : " + link);
+  DebugLink(L"GetLocation : ", link);
   const std::string rebuilt = CCodeOperation::WstringToString(RebuildSkipUrl(link));
   std::string target = CNetOperation::GetLocation(rebuilt, false);
-  Debug(L"GetLocation return : ", target);
+  DebugAnswer(L"GetLocation return : ", target);
 
   if (target.empty()) {
-    Debug(L"Get : ", rebuilt);
+    DebugLink(L"Get : ", rebuilt);
     const std::string page =
         CNetOperation::Get(NetInfoHeler::GetInstance()->AddURLcuidParam(rebuilt, deviceId), false);
-    Debug(L"Get return: ", page);
+    DebugAnswer(L"Get return: ", page);
     target = ScrapeSkipTarget(page);
   }
 
@@ -100,10 +108,10 @@ std::wstring GetSkipUrlLocation(const std::wstring& link, const std::wstring& de
 
 std::string ScrapeSkipTarget(const std::string& page) {
   std::string target = DecodeHtmlEntities(ExtractBetween(page, "<a href=\"", "\">here"));
-  Debug(L"Get return a href = : ", target);
+  DebugAnswer(L"Get return a href = : ", target);
   if (target.empty()) {
     target = DecodeHtmlEntities(ExtractBetween(page, "parent.location.href='", "';"));
-    Debug(L"Get return a href = : ", target);
+    DebugAnswer(L"Get return a href = : ", target);
   }
   return target;
 }

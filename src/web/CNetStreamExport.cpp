@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "framework/LogHelper.h"
+
 namespace VxNetResponse {
 
 bool CNetStreamExport::Load(const char* data, size_t size) {
@@ -44,7 +46,7 @@ const SharedAnswer& CNetStreamExport::Share() {
 bool CNetStreamExport::BeginStruct() {
   if (!Fits(4)) return false;
   if (structuresBegun_ >= structureLimit_) {
-    Exhaust();
+    Exhaust(L"structure");
     return false;
   }
   ++structuresBegun_;
@@ -53,6 +55,13 @@ bool CNetStreamExport::BeginStruct() {
   if (length <= 4) return false;
   frames_.push_back(StructFrame{length, start});
   return true;
+}
+
+void CNetStreamExport::Exhaust(const wchar_t* bound) {
+  end_ = -1;
+  LogHelper::GetInstance()->Write(
+      1, L"binary answer of %s bytes met the %s bound: the records after it are dropped",
+      std::to_wstring(size_).c_str(), bound);
 }
 
 void CNetStreamExport::EndStruct() {

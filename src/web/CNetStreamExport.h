@@ -22,10 +22,13 @@
 //   back, so siblings can overlap) from multiplying the work or the records:
 //   at most size / kStructuresPerByteDivisor structures begun (an empty one counts
 //   too), and at most kCopyPerByte x size + kCopySlack bytes copied out by
-//   ReadString. Past either bound every read acts as at the end of the data.
-//   A well-formed answer begins at most size / 4 structures and copies each
-//   byte about once, so it never meets them, even when its records are
-//   shorter than the parser (the extra reads take a few following fields).
+//   ReadString. A view copies nothing and costs the same whatever its
+//   length, so views do not count towards the copy bound. Past either bound
+//   every read acts as at the end of the data, and one line is logged with
+//   the answer's size (the records read so far stay). A well-formed answer
+//   begins at most size / 4 structures and copies each byte about once, so
+//   it never meets them, even when its records are shorter than the parser
+//   (the extra reads take a few following fields).
 //
 // The reader does not own the bytes: they must outlive it, and so must the
 // views it hands out, unless Share() gave them an owner. One thread uses a
@@ -73,8 +76,8 @@ class CNetStreamExport {
   // A string item: exactly ReadString(ReadInt()), so a length that does not
   // fit still consumes its 4 bytes.
   std::string ReadPrefixedString();
-  // The same bytes, moves and bounds as ReadString and ReadPrefixedString,
-  // viewed in place instead of copied.
+  // The same bytes and moves as ReadString and ReadPrefixedString, viewed in
+  // place instead of copied; only the structure bound applies.
   std::string_view ReadView(int32_t n);
   std::string_view ReadPrefixedView();
 
@@ -139,8 +142,9 @@ class CNetStreamExport {
     return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
                                 static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
   }
-  // A bound was met: from here on every read acts as at the end.
-  void Exhaust() { end_ = -1; }
+  // A bound was met: from here on every read acts as at the end. Logs it
+  // (once per answer: no read reaches here again).
+  void Exhaust(const wchar_t* bound);
 
   int32_t code_ = 0;
   std::string message_;
@@ -177,21 +181,23 @@ inline BYTE CNetStreamExport::ReadByte() {
   return *Take(1);
 }
 
-// A view counts towards the copy bound as a copy would, so a parser reads
-// the same texts whichever form it takes.
 inline std::string_view CNetStreamExport::ReadView(int32_t n) {
   if (n <= 0 || !Fits(n)) return std::string_view();
-  if (n > copyLimit_ - bytesCopied_) {
-    Exhaust();
-    return std::string_view();
-  }
-  bytesCopied_ += n;
   return std::string_view(reinterpret_cast<const char*>(Take(n)), static_cast<size_t>(n));
 }
 
 inline std::string_view CNetStreamExport::ReadPrefixedView() { return ReadView(ReadInt()); }
 
-inline std::string CNetStreamExport::ReadString(int32_t n) { return std::string(ReadView(n)); }
+// Only real copies count: they are what a hostile answer could multiply.
+inline std::string CNetStreamExport::ReadString(int32_t n) {
+  if (n <= 0 || !Fits(n)) return std::string();
+  if (n > copyLimit_ - bytesCopied_) {
+    Exhaust(L"copy");
+    return std::string();
+  }
+  bytesCopied_ += n;
+  return std::string(reinterpret_cast<const char*>(Take(n)), static_cast<size_t>(n));
+}
 
 inline std::string CNetStreamExport::ReadPrefixedString() { return ReadString(ReadInt()); }
 

@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstddef>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "catalogue/GetHotRecommended.h"
+#include "catalogue/GetHotRecommendedThread.h"
 #include "catalogue/HotRecommendCache.h"
 #include "catalogue/HotRecommendedMsg.h"
 #include "catalogue/HotRecommendCacheTestPeer.h"
 #include "common/CCodeOperation.h"
+#include "common/CFileOperation.h"
 #include "support/Gate.h"
 #include "support/ModuleHost.h"
 #include "support/NetStreamWriter.h"
@@ -278,6 +282,84 @@ TEST_F(HotRecommendedTest, AfterAFailedFetchTheNextIdenticalRequestFetches) {
     EXPECT_EQ(ends.back()->items.size(), 1u);
     EXPECT_EQ(host.familyB.requestCount(), 2u);
   }
+}
+
+TEST_F(HotRecommendedTest, AnswerWhoseReaderMetABoundIsAnsweredButNotStored) {
+  // Three good records, then 9-byte records whose first text claims half the
+  // answer: each copies that much, and the copy bound ends the reading.
+  constexpr int kUnits = 2000;
+  NetStreamWriter w;
+  w.Int(1).BeginStruct().BeginList(3 + kUnits);
+  for (const char* name : {"a", "b", "c"}) Write(w, Named(name));
+  for (int i = 0; i < kUnits; ++i) w.Int(9).Int(9 * kUnits / 2).Byte(0);
+  w.EndStruct();
+  const std::string hostile = w.bytes();
+  ASSERT_TRUE(Parse(hostile).boundMet);
+  host.familyB.Serve(kMainPath, LoopbackServer::Reply::Page(200, hostile));
+
+  auto ends = Ask(Android(), 0);
+  ASSERT_EQ(ends.size(), 1u);
+  ASSERT_GE(ends[0]->items.size(), 3u);
+  EXPECT_EQ(ends[0]->items[2].text1, L"c");
+  const std::string log = CFileOperation::ReadFile(host.data.path() + L"framework.log");
+  EXPECT_NE(log.find("binary answer of " + std::to_string(hostile.size()) + " bytes met the"),
+            std::string::npos);
+  EXPECT_EQ(HotRecommendCache::GetInstance()->Count(2, 512, false, L"4.4.2"), 0);
+
+  // Nothing was stored: the next identical request fetches, and a whole
+  // answer is stored as ever.
+  host.familyB.Serve(kMainPath, LoopbackServer::Reply::Page(200, HotAnswer({Named("d")})));
+  ends = Ask(Android(), 1);
+  ASSERT_EQ(ends.size(), 2u);
+  ASSERT_EQ(ends[1]->items.size(), 1u);
+  EXPECT_EQ(ends[1]->items[0].text1, L"d");
+  EXPECT_EQ(host.familyB.requestCount(), 2u);
+  Ask(Android(), 2);
+  EXPECT_EQ(host.familyB.requestCount(), 2u);
+}
+
+// A failure part way through the group (the hook throws once at its point)
+// completes it with what is missing: one 1123, one 1124, one 1122.
+std::atomic<int> faultPoint{-1};
+
+void ThrowOnceAt(GetHotRecommendedThread::Point point) {
+  int expected = static_cast<int>(point);
+  if (faultPoint.compare_exchange_strong(expected, -1)) throw std::runtime_error("injected");
+}
+
+TEST_F(HotRecommendedTest, FailureAfterPartOfTheGroupSendsOnlyTheRest) {
+  using Point = GetHotRecommendedThread::Point;
+  struct Case {
+    const char* name;
+    Point point;
+    size_t items;  // in the 1124 and the 1122
+  } cases[] = {
+      {"after the 1123", Point::GroupBegun, 0},
+      {"after the 1124, before the 1122's copy", Point::ItemsSent, 2},
+  };
+  host.familyB.Serve(kMainPath,
+                     LoopbackServer::Reply::Page(200, HotAnswer({Named("a"), Named("b")})));
+  GetHotRecommendedThread::SetPointHookForTest(ThrowOnceAt);
+  size_t asked = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HotRecommendCacheTestPeer::Clear();
+    const size_t before = host.window.Count();
+    faultPoint.store(static_cast<int>(c.point));
+    Ask(Android(), asked++);
+    ASSERT_TRUE(host.WaitForWorkers());
+    EXPECT_EQ(faultPoint.load(), -1);  // the fault was hit
+    std::vector<UINT> ids = host.window.Ids();
+    ids.erase(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(before));
+    EXPECT_EQ(ids, (std::vector<UINT>{kMsgGroupBegin, kMsgDeliver, kMsgGroupEnd}));
+    for (size_t i = before + 1; i < host.window.Count(); ++i) {
+      auto* m = host.window.As<ResponseHotRecommendedMsg>(i);
+      ASSERT_NE(m, nullptr);
+      EXPECT_EQ(m->items.size(), c.items);
+      EXPECT_EQ(m->handlerCount, host.window.As<ResponseHotRecommendedMsg>(before)->handlerCount);
+    }
+  }
+  GetHotRecommendedThread::SetPointHookForTest(nullptr);
 }
 
 TEST_F(HotRecommendedTest, TwoFirstRequestsHeldAtAGateBothGetTheWholeList) {

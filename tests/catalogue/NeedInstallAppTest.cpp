@@ -8,6 +8,7 @@
 #include "catalogue/LoadNeedInstallAppThread.h"
 #include "catalogue/NeedInstallAppMsg.h"
 #include "common/CCodeOperation.h"
+#include "common/CFileOperation.h"
 #include "common/CStrOperation.h"
 #include "support/ModuleHost.h"
 #include "support/ScopedSetting.h"
@@ -200,6 +201,33 @@ TEST(NeedInstallApp, RegisteredDeviceSendsItsRecord) {
             0u)
       << requests[0].query;
   EXPECT_TRUE(requests[0].query.ends_with("&lan=en")) << requests[0].query;
+}
+
+// A long answer is logged twice as the service's two lines say, each with
+// its length and no more than its first 4 KiB; the page goes to the host whole.
+TEST(NeedInstallApp, LongAnswerIsLoggedAsAnExcerpt) {
+  ModuleHost host;
+  ModuleHost::Connect(Device(L"android-1", 0, 0));
+  std::string answer = std::string(kAnswer) + "&pad=";
+  answer += std::string(64 * 1024 - answer.size(), 'x');
+  host.familyA.Serve("/app/service/do", LoopbackServer::Reply::Page(200, answer));
+  RequestNeedInstallAppMsg request = Ask(L"android-1");
+  request.GetData();
+  ASSERT_TRUE(host.window.WaitForType<ResponeNeedInstallAppMsg>(1));
+  EXPECT_EQ(host.window.All<ResponeNeedInstallAppMsg>().at(0)->url.size(), answer.size());
+  ASSERT_TRUE(host.WaitForWorkers());
+  const std::string log = CFileOperation::ReadFile(host.data.path() + L"framework.log");
+  for (const char* label : {"\xE8\xA3\x85\xE6\x9C\xBA\xE5\xBF\x85\xE5\xA4\x87",  // 装机必备
+                            "webResultString"}) {
+    SCOPED_TRACE(label);
+    const size_t at = log.find(label);
+    ASSERT_NE(at, std::string::npos) << log.substr(0, 500);
+    const size_t end = log.find('\n', at);
+    EXPECT_NE(log.substr(at, end - at).find("(65536 bytes, first 4096 shown) http://page/"),
+              std::string::npos);
+    EXPECT_LT(end - at, 4096u + 100);
+  }
+  EXPECT_LT(log.size(), 16u * 1024);
 }
 
 TEST(NeedInstallApp, NoAnswerWithoutAPage) {

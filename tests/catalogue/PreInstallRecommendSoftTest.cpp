@@ -11,6 +11,7 @@
 #include "catalogue/GetRecommendSoftsPreInstall.h"
 #include "catalogue/PreInstallRecommendSoftMsg.h"
 #include "common/CCodeOperation.h"
+#include "common/CFileOperation.h"
 #include "framework/CConfig.h"
 #include "support/ModuleHost.h"
 #include "support/NetStreamWriter.h"
@@ -171,6 +172,24 @@ TEST_F(PreInstallRecommendSoftTest, UnusableRecordsGetNoDownload) {
   EXPECT_FALSE(fs::exists(CCodeOperation::UnicodeToUTF_8(iconDir + L"../evil.png")));
   EXPECT_FALSE(fs::exists(CCodeOperation::UnicodeToUTF_8(iconDir + L"a/b.png")));
   EXPECT_FALSE(fs::exists(CCodeOperation::UnicodeToUTF_8(iconDir + L"local.png")));
+}
+
+TEST_F(PreInstallRecommendSoftTest, RefusedNameIsLoggedWithItsControlsEscaped) {
+  // A name that would forge a log line of its own and clear a terminal.
+  PreRecord r;
+  r.iconName = "evil\n2027-01-01 00:00:00.000 [0] forged\x1b[2J";
+  std::atomic<int> evil{0};
+  r.iconUrl = Icon("evil.png", 0, &evil);
+  auto* answer = Ask({r});
+  ASSERT_NE(answer, nullptr);
+  EXPECT_TRUE(answer->items.empty());
+  EXPECT_EQ(evil.load(), 0);
+  const std::string log = CFileOperation::ReadFile(host.data.path() + L"framework.log");
+  EXPECT_NE(log.find("icon name refused: evil\\n2027-01-01 00:00:00.000 [0] forged\\u001B[2J\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("\n2027-01-01 00:00:00.000 [0] forged"), std::string::npos);
+  EXPECT_EQ(log.find('\x1b'), std::string::npos);
 }
 
 TEST_F(PreInstallRecommendSoftTest, OldIconSurvivesFailedAttempts) {

@@ -3,6 +3,8 @@
 // services are loopback fixtures that record what they were asked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -192,6 +194,47 @@ TEST_F(RankSoftsTest, LongerItemStructuresAreSkippedToTheirEnd) {
   ASSERT_NE(answer, nullptr);
   ASSERT_EQ(Ids(answer->softs), (std::vector<int>{1, 2}));
   EXPECT_EQ(answer->softs[1].text1, "t1-2");
+}
+
+// 300 short items (an id and two texts) read their six missing texts from
+// the items after them, taking ids and lengths as text lengths; one full
+// 7 KB item follows. Each id is a small number that, read as a length,
+// spans whole later items, so every item still gets its texts 3 and 6 and
+// is kept; copied, those texts came to about 2 KB per item and met the copy
+// bound a third of the way in. The group carries unknown trailing fields,
+// which the last short item's extra reads take.
+TEST_F(RankSoftsTest, ShortItemsBeforeALongOneAreAllKept) {
+  ModuleHost::Connect(Android());
+  constexpr int kShort = 300;
+  constexpr int kShortBytes = 27;  // length, id, "name-NNN", "pkg"
+  std::vector<Item> items;
+  char name[16];
+  for (int m = 1; m <= kShort; ++m) {
+    std::snprintf(name, sizeof name, "name-%03d", m);
+    items.push_back({kShortBytes * std::min(40, kShort - m), {name, "pkg"}});
+  }
+  Item full{4 + 875, {}};  // read as a length, spans its own first text
+  for (int t = 1; t <= 8; ++t) full.texts.push_back(std::string(875, static_cast<char>('a' + t)));
+  items.push_back(full);
+  NetStreamWriter w;
+  w.Int(1).BeginStruct().Int(1).BeginStruct().String("softs").BeginList(kShort + 1);
+  for (const Item& item : items) WriteItem(w, item);
+  w.Int(0);
+  for (const char* unknown : {"u1", "u2", "u3", "u4", "u5"}) w.String(unknown);
+  w.EndStruct().EndStruct();
+  host.familyA.Serve(kRankPath, LoopbackServer::Reply::Page(200, w.bytes()));
+
+  auto* answer = AskRankings(L"android-1", false);
+  ASSERT_NE(answer, nullptr);
+  ASSERT_EQ(answer->softs.size(), static_cast<size_t>(kShort + 1));
+  for (int m : {1, 150, kShort}) {
+    SCOPED_TRACE(m);
+    const RankSoftItem& item = answer->softs[static_cast<size_t>(m - 1)];
+    std::snprintf(name, sizeof name, "name-%03d", m);
+    EXPECT_EQ(item.text1, name);
+    EXPECT_EQ(item.text2, "pkg");
+  }
+  EXPECT_EQ(answer->softs.back().text8, full.texts[7]);
 }
 
 // Every failure gives the same sign: an answer with empty lists.

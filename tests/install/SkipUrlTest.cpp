@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/CFileOperation.h"
 #include "install/LoadSkipUrlThread.h"
 #include "install/SkipUrlMsg.h"
 #include "support/ModuleHost.h"
@@ -188,6 +189,37 @@ TEST_F(SkipUrlTest, LinkWithoutQueryGetsTheTailAsItsQuery) {
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].path, "/go");
   EXPECT_EQ(requests[0].query, tail.substr(1));
+}
+
+// The log shows a page as its first 4 KiB with its length, and the links
+// with the query tail's "pi" value hidden.
+TEST_F(SkipUrlTest, LogShowsAnExcerptOfThePageAndNoPiValue) {
+  std::string page = "<a href=\"http://t/\">here ";
+  page += std::string(64 * 1024 - page.size(), 'x');
+  host.familyA.Serve("/go", LoopbackServer::Reply::Page(200, page));
+  auto* answer = Ask(Url("/go?id=1"));
+  ASSERT_NE(answer, nullptr);
+  EXPECT_EQ(answer->resolvedUrl, L"http://t/");
+  ASSERT_TRUE(host.WaitForWorkers());
+
+  const auto requests = host.familyA.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  const size_t pi = requests[0].query.find("&pi=");
+  ASSERT_NE(pi, std::string::npos);
+  const size_t piEnd = requests[0].query.find('&', pi + 4);
+  const std::string piValue = requests[0].query.substr(pi + 4, piEnd - pi - 4);
+  ASSERT_GE(piValue.size(), 8u);
+
+  const std::string log = CFileOperation::ReadFile(host.data.path() + L"framework.log");
+  EXPECT_EQ(log.find(piValue), std::string::npos);
+  EXPECT_NE(log.find("GetLocation : "), std::string::npos);
+  EXPECT_NE(log.find("&pi=<hidden>&"), std::string::npos);
+  const std::string label = "Get return: (65536 bytes, first 4096 shown) <a href=";
+  const size_t line = log.find(label);
+  ASSERT_NE(line, std::string::npos) << log.substr(0, 2000);
+  const size_t lineEnd = log.find('\n', line);
+  EXPECT_EQ(lineEnd - line, label.size() - std::string("<a href=").size() + 4096);
+  EXPECT_LT(log.size(), 16u * 1024);
 }
 
 TEST_F(SkipUrlTest, FailuresGiveOneAnswerWithEmptyTexts) {

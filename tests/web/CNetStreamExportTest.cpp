@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "catalogue/GetRankSofts.h"
+#include "common/CFileOperation.h"
+#include "framework/LogHelper.h"
 #include "support/NetStreamWriter.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -405,23 +408,36 @@ std::string StringsPastTheirStructure(int units) {
   return w.bytes();
 }
 
-int64_t WorkOf(const std::string& a) {
+// Texts read as copies (each byte copied is work) or as views (a view costs
+// the same whatever its length: one unit per read).
+enum class Texts { Copied, Viewed };
+
+int64_t WorkOf(const std::string& a, Texts texts = Texts::Copied) {
   CNetStreamExport r;
   EXPECT_TRUE(r.Load(a.data(), a.size()));
   EXPECT_GT(r.ReadInt(), 0);
   EXPECT_TRUE(r.BeginStruct());
   int64_t handed = 0;
   int64_t copied = 0;
+  int64_t views = 0;
+  auto text = [&](CNetStreamExport& s) {
+    if (texts == Texts::Copied) {
+      copied += static_cast<int64_t>(s.ReadPrefixedString().size());
+    } else {
+      s.ReadPrefixedView();
+      ++views;
+    }
+  };
   r.ReadStructList([&](CNetStreamExport& group) {
     ++handed;
-    copied += static_cast<int64_t>(group.ReadPrefixedString().size());
+    text(group);
     group.ReadStructList([&](CNetStreamExport& item) {
       ++handed;
-      for (int t = 0; t < 9; ++t) copied += static_cast<int64_t>(item.ReadPrefixedString().size());
+      for (int t = 0; t < 9; ++t) text(item);
     });
   });
   EXPECT_EQ(copied, r.BytesCopied());
-  return handed + r.StructuresBegun() + r.BytesCopied();
+  return handed + r.StructuresBegun() + r.BytesCopied() + views;
 }
 
 TEST(NetStreamReader, HostileShapesCostWorkLinearInTheSize) {
@@ -431,19 +447,57 @@ TEST(NetStreamReader, HostileShapesCostWorkLinearInTheSize) {
       {"strings past their structure", StringsPastTheirStructure},
   };
   for (const HostileShape& shape : shapes) {
-    SCOPED_TRACE(shape.name);
-    // Work per answer byte at 2,000 units, then at 4 and 16 times as many:
-    // linear work keeps it level, while quadratic work would multiply it by
-    // 4 and 16.
-    const std::string small = shape.build(2000);
-    const double base = static_cast<double>(WorkOf(small)) / static_cast<double>(small.size());
-    for (int factor : {4, 16}) {
-      SCOPED_TRACE(factor);
-      const std::string big = shape.build(2000 * factor);
-      const double perByte = static_cast<double>(WorkOf(big)) / static_cast<double>(big.size());
-      EXPECT_LT(perByte, 1.5 * base);
+    for (Texts texts : {Texts::Copied, Texts::Viewed}) {
+      SCOPED_TRACE(shape.name);
+      SCOPED_TRACE(texts == Texts::Copied ? "copied" : "viewed");
+      // Work per answer byte at 2,000 units, then at 4 and 16 times as many:
+      // linear work keeps it level, while quadratic work would multiply it
+      // by 4 and 16.
+      const std::string small = shape.build(2000);
+      const double base =
+          static_cast<double>(WorkOf(small, texts)) / static_cast<double>(small.size());
+      for (int factor : {4, 16}) {
+        SCOPED_TRACE(factor);
+        const std::string big = shape.build(2000 * factor);
+        const double perByte =
+            static_cast<double>(WorkOf(big, texts)) / static_cast<double>(big.size());
+        EXPECT_LT(perByte, 1.5 * base);
+      }
     }
   }
+}
+
+TEST(NetStreamReader, OnlyCopiesCountTowardsTheCopyBound) {
+  // Strings that claim half the answer: copied, they meet the bound; viewed,
+  // every item reads its text and the reader never gives up. A bound met is
+  // logged once, with the answer's size.
+  ostrel_test::TempDir logs;
+  LogHelper::GetInstance()->SetFolder(logs.path());
+  const std::string a = StringsPastTheirStructure(2000);
+  for (Texts texts : {Texts::Viewed, Texts::Copied}) {
+    SCOPED_TRACE(texts == Texts::Copied ? "copied" : "viewed");
+    CNetStreamExport r;
+    ASSERT_TRUE(r.Load(a.data(), a.size()));
+    r.ReadInt();
+    r.BeginStruct();
+    int nonEmpty = 0;
+    r.ReadStructList([&](CNetStreamExport& item) {
+      const size_t n = texts == Texts::Copied ? item.ReadPrefixedString().size()
+                                              : item.ReadPrefixedView().size();
+      if (n != 0) ++nonEmpty;
+    });
+    EXPECT_EQ(r.Exhausted(), texts == Texts::Copied);
+    if (texts == Texts::Viewed) {
+      EXPECT_EQ(r.BytesCopied(), 0);
+      EXPECT_EQ(nonEmpty, 1000);  // the first half: the rest claim more than remains
+    }
+  }
+  LogHelper::GetInstance()->SetFolder(L"");
+  const std::string log = CFileOperation::ReadFile(logs.file(L"framework.log"));
+  const std::string line = "binary answer of " + std::to_string(a.size()) + " bytes met the copy bound";
+  const size_t at = log.find(line);
+  EXPECT_NE(at, std::string::npos) << log;
+  EXPECT_EQ(log.find(" bound", at + line.size()), std::string::npos) << log;  // once
 }
 
 TEST(NetStreamReader, PastABoundEveryReadActsAsAtTheEnd) {
