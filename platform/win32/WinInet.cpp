@@ -1090,7 +1090,9 @@ void EnsureCurlGlobal() {
 }
 
 long long TransferLimitMs() {
-  return PositiveSetting(L"Net.TransferLimitMs", kDefaultTransferLimitMs);
+  // At most about 24 days, so that curl's own deadline arithmetic stays in range.
+  return std::min<long long>(PositiveSetting(L"Net.TransferLimitMs", kDefaultTransferLimitMs),
+                             0x7FFFFFFF);
 }
 
 bool WinInetConnectInfo(HINTERNET connect, WinInetConnectRecord* out) {

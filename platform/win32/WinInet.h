@@ -203,7 +203,7 @@ void EnsureCurlGlobal();
 
 // The longest one transfer may last, connect to last byte, in ms: setting
 // "Net.TransferLimitMs" (default 1800000, 30 minutes; a value of 0 or less
-// means the default). Every HTTP call of this layer and of the common
+// means the default; at most 2^31-1). Every HTTP call of this layer and of the common
 // library ends past it, however steadily bytes keep coming.
 constexpr long long kDefaultTransferLimitMs = 30LL * 60 * 1000;
 long long TransferLimitMs();
