@@ -1,12 +1,14 @@
 // Blocking HTTP on the caller's thread (one transfer per call). Only http and
 // https are fetched, on redirects too. `follow` true follows redirects (up
 // to the setting "Net.MaxRedirects", default 10).
-// Time-outs: "Net.ConnectTimeoutMs" (default 60000) to connect, and
+// Time-outs: "Net.ConnectTimeoutMs" (default 60000) to connect,
 // "Net.StallTimeoutMs" (default 30000): a transfer that receives no byte for
-// that long fails. Bodies held in memory are capped by "Net.MaxBodyBytes"
-// (default 64 MiB); reaching the cap is a failure. Bytes an address cannot
-// carry raw (<= 0x20, 0x7F, >= 0x80) are sent as "%XX"; "#" stays the
-// fragment. A POST never waits for "100 Continue".
+// that long fails, and "Net.TransferLimitMs" (default 1800000): a transfer
+// that lasts longer than that in all fails, however steadily bytes come.
+// Bodies held in memory are capped by "Net.MaxBodyBytes" (default 64 MiB);
+// reaching the cap is a failure. Bytes an address cannot carry raw (<= 0x20,
+// 0x7F, >= 0x80) are sent as "%XX"; "#" stays the fragment. A POST never
+// waits for "100 Continue".
 #pragma once
 
 #include <map>
@@ -19,8 +21,8 @@ using HeaderMap = std::map<std::string, std::string, CaseInsensitiveLess>;
 
 class CNetOperation {
  public:
-  // The body whatever the status; empty on a transport failure, a stall or
-  // a body over the cap.
+  // The body whatever the status; empty on a transport failure, a stall, a
+  // transfer past its limit or a body over the cap.
   static std::string Get(const std::string& url, bool follow = true);
   static std::string Post(const std::string& url, const std::string& body);
 

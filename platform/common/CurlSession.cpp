@@ -37,6 +37,10 @@ CurlSession::CurlSession(const std::string& url, bool follow) : curl_(curl_easy_
   curl_easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, &CurlSession::OnProgress);
   curl_easy_setopt(curl_, CURLOPT_XFERINFODATA, this);
   curl_easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
+  // A server that drips a byte now and then never stalls; this bounds the
+  // whole transfer, connect included.
+  curl_easy_setopt(curl_, CURLOPT_TIMEOUT_MS,
+                   static_cast<long>(ostrel_platform::TransferLimitMs()));
   curl_easy_setopt(curl_, CURLOPT_USERAGENT, "Ostrel/1.0");
   curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &CurlSession::OnBody);
   curl_easy_setopt(curl_, CURLOPT_WRITEDATA, this);

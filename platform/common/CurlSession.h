@@ -1,7 +1,8 @@
 // One libcurl easy handle set up the way every call of this library needs:
-// http and https only (redirects too), connect and stall time-outs from the
-// settings, final-answer headers collected, the address escaped (EscapeUrl),
-// and no "Expect: 100-continue" on a body (a peer need not answer 100).
+// http and https only (redirects too), connect and stall time-outs and the
+// whole-transfer limit ("Net.TransferLimitMs") from the settings,
+// final-answer headers collected, the address escaped (EscapeUrl), and no
+// "Expect: 100-continue" on a body (a peer need not answer 100).
 // Internal to this library.
 #pragma once
 

@@ -20,8 +20,10 @@ class NetOperation2 {
   // 0 only for a complete 2xx body; non-zero for a transport failure, a
   // non-2xx status, a body shorter than its Content-Length, no byte moving
   // for timeoutMs or "Net.StallTimeoutMs", whichever is shorter (a stall
-  // limit, not a limit on the whole transfer; 0 = the setting alone), or a
-  // callback that stopped it. Redirects are followed (http and https only). cb may not be
-  // null; it is called on this thread only, before Get returns.
+  // limit, not a limit on the whole transfer; 0 = the setting alone), a
+  // transfer lasting longer than "Net.TransferLimitMs" in all, or a
+  // callback that stopped it. Redirects are followed (http and https only).
+  // cb may not be null; it is called on this thread only, before Get
+  // returns, Progress at least about once a second while the transfer runs.
   static int Get(const std::string& url, DWORD timeoutMs, IHttpInvoke* cb);
 };

@@ -699,8 +699,9 @@ BOOL Send(Request& r, std::string body, const Headers& extra) REQUIRES(r.mutex) 
                    static_cast<long>(PositiveSetting(L"WinInet.ConnectTimeoutMs",
                                                      kDefaultConnectTimeoutMs)));
   curl_easy_setopt(e, CURLOPT_TIMEOUT_MS,
-                   static_cast<long>(PositiveSetting(L"WinInet.TotalTimeoutMs",
-                                                     kDefaultTotalTimeoutMs)));
+                   static_cast<long>(std::min(
+                       PositiveSetting(L"WinInet.TotalTimeoutMs", kDefaultTotalTimeoutMs),
+                       ostrel_platform::TransferLimitMs())));
   curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headerList());
   if (t->following()) {
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
@@ -1086,6 +1087,12 @@ void EnsureCurlGlobal() {
   // A function-local static: thread-safe, and run once for the process.
   static const CURLcode init = curl_global_init(CURL_GLOBAL_DEFAULT);
   (void)init;
+}
+
+long long TransferLimitMs() {
+  // At most about 24 days, so that curl's own deadline arithmetic stays in range.
+  return std::min<long long>(PositiveSetting(L"Net.TransferLimitMs", kDefaultTransferLimitMs),
+                             0x7FFFFFFF);
 }
 
 bool WinInetConnectInfo(HINTERNET connect, WinInetConnectRecord* out) {

@@ -56,8 +56,9 @@
 // (default 60000) bounds name resolution, connect and TLS handshake;
 // "WinInet.ReceiveTimeoutMs" (default 30000) bounds every wait for the next
 // byte of the answer once connected, while a send or read is running;
-// "WinInet.TotalTimeoutMs" (default 600000) bounds the whole exchange. Each
-// ends it with ERROR_INTERNET_TIMEOUT.
+// "WinInet.TotalTimeoutMs" (default 600000) bounds the whole exchange, and so
+// does the process-wide "Net.TransferLimitMs" (see TransferLimitMs below):
+// the shorter of the two applies. Each ends it with ERROR_INTERNET_TIMEOUT.
 //
 // Text: wide strings (URLs, headers, names) become bytes through the "ANSI"
 // code page (setting "Code.AnsiCodePage", default 936), the inverse of the
@@ -199,6 +200,13 @@ namespace ostrel_platform {
 // functions above call it before their first transfer; a library with curl
 // handles of its own calls it when loaded, before the host starts threads.
 void EnsureCurlGlobal();
+
+// The longest one transfer may last, connect to last byte, in ms: setting
+// "Net.TransferLimitMs" (default 1800000, 30 minutes; a value of 0 or less
+// means the default; at most 2^31-1). Every HTTP call of this layer and of the common
+// library ends past it, however steadily bytes keep coming.
+constexpr long long kDefaultTransferLimitMs = 30LL * 60 * 1000;
+long long TransferLimitMs();
 
 // Records of what callers asked of this layer, for tests of its callers.
 struct WinInetConnectRecord {

@@ -5,6 +5,7 @@
 #include <limits>
 #include <new>
 
+#include "framework/BaseThread.h"
 #include "win32/Settings.h"
 
 namespace {
@@ -20,6 +21,8 @@ size_t MaxBytes() {
 }  // namespace
 
 GetDataCallBack::GetDataCallBack() : m_maxBytes(MaxBytes()) {}
+
+GetDataCallBack::GetDataCallBack(BaseThread* worker) : m_maxBytes(MaxBytes()), m_worker(worker) {}
 
 bool GetDataCallBack::Write(const char* data, size_t size, size_t count) {
   if (!data) return false;
@@ -44,4 +47,6 @@ bool GetDataCallBack::Write(const char* data, size_t size, size_t count) {
   return true;
 }
 
-bool GetDataCallBack::Progress(double, double, double, double) { return false; }
+bool GetDataCallBack::Progress(double, double, double, double) {
+  return m_worker != nullptr && m_worker->CheckExit();
+}

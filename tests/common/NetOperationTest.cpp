@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <utility>
 
 #include "common/CNetOperation.h"
 #include "common/NetOperation2.h"
@@ -223,6 +225,63 @@ TEST(NetStream, TimeOutIsAStallLimit) {
   t0 = std::chrono::steady_clock::now();
   EXPECT_NE(NetOperation2::Get(server.url("/stall"), 300, &stalled), 0);
   EXPECT_LT(SecondsSince(t0), 5.0);
+}
+
+// A server that drips one byte every 100 ms never stalls; the whole-transfer
+// limit ends every call on it, whether the body or the head drips.
+TEST(NetTransferLimit, DrippingServerEndsEveryCallWithinTheLimit) {
+  ScopedSetting stall(L"Net.StallTimeoutMs", L"20000");
+  ScopedSetting limit(L"Net.TransferLimitMs", L"1000");
+  const auto every = std::chrono::milliseconds(100);
+  LoopbackServer server;
+  const std::string body(300, 'd');  // 30 s of body
+  server.Serve("/body", Reply::Dripping(200, body, every));
+  // Heads of about 300 bytes: 30 s each.
+  const std::pair<std::string, std::string> pad{"X-Pad", std::string(250, 'p')};
+  Reply jump = Reply::Dripping(302, "", every, /*head=*/true);
+  jump.location = "http://example.invalid/next";
+  jump.headers = {pad};
+  server.Serve("/jump", jump);
+  Reply zip = Reply::Dripping(200, "PK", every, /*head=*/true);
+  zip.headers = {pad, {"Content-MD5", "ABCDEF"}, {"Content-Type", "application/zip"}};
+  server.Serve("/zip", zip);
+
+  ostrel_test::TempDir dir;
+  const std::wstring target = dir.file(L"drip.bin");
+  struct Case {
+    const char* name;
+    std::function<bool()> failed;  // the call's failure answer
+  };
+  const Case cases[] = {
+      {"Get", [&] { return CNetOperation::Get(server.url("/body")).empty(); }},
+      {"Post", [&] { return CNetOperation::Post(server.url("/body"), "a=1").empty(); }},
+      {"DownloadFile",
+       [&] {
+         // Nothing is left behind, not even the temporary file.
+         return !CNetOperation::DownloadFile(server.url("/body"), target) &&
+                std::filesystem::is_empty(dir.narrowPath());
+       }},
+      {"NetOperation2::Get",
+       [&] {
+         Collector cb;
+         return NetOperation2::Get(server.url("/body"), 30000, &cb) != 0 &&
+                cb.body.size() < body.size();
+       }},
+      {"GetLocation", [&] { return CNetOperation::GetLocation(server.url("/jump"), true).empty(); }},
+      {"GetResponseInfos",
+       [&] { return CNetOperation::GetResponseInfos(server.url("/zip"), true).empty(); }},
+      {"GetContentLengthAndType",
+       [&] {
+         std::string type;
+         return CNetOperation::GetContentLengthAndType(server.url("/zip"), type, true) == 0 &&
+                type.empty();
+       }},
+  };
+  for (const Case& c : cases) {
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_TRUE(c.failed()) << c.name;
+    EXPECT_LT(SecondsSince(t0), 4.0) << c.name;
+  }
 }
 
 TEST(NetText, UrlEncodingTables) {

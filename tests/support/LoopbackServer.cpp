@@ -409,7 +409,20 @@ void SendReply(Wire& wire, const LoopbackServer::Request* req, const LoopbackSer
     head += "Connection: close\r\n";
   }
   head += "\r\n";
-  if (!wire.SendAll(head)) {
+  if (r.fault == Fault::Trickle && r.trickleHead) {
+    const size_t piece = std::max<size_t>(r.faultAfter, 1);
+    for (size_t at = 0; at < head.size(); at += piece) {
+      if (at > 0 && !wire.Hold(r.trickleEvery)) {
+        return;
+      }
+      if (!wire.SendAll(head.data() + at, std::min(piece, head.size() - at))) {
+        return;
+      }
+    }
+    if (!r.body.empty() && !wire.Hold(r.trickleEvery)) {
+      return;
+    }
+  } else if (!wire.SendAll(head)) {
     return;
   }
   size_t bodyBytes = r.body.size();
@@ -485,6 +498,16 @@ LoopbackServer::Reply LoopbackServer::Reply::Stalled(std::string body, size_t af
   r.fault = Fault::Stall;
   r.faultAfter = after;
   r.stallLimit = limit;
+  return r;
+}
+
+LoopbackServer::Reply LoopbackServer::Reply::Dripping(int status, std::string body,
+                                                      std::chrono::milliseconds every, bool head) {
+  Reply r = Page(status, std::move(body));
+  r.fault = Fault::Trickle;
+  r.faultAfter = 1;
+  r.trickleEvery = every;
+  r.trickleHead = head;
   return r;
 }
 

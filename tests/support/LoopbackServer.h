@@ -53,7 +53,8 @@ class LoopbackServer {
     WrongLength,   // declares Content-Length: declaredLength, sends the whole body, closes
     NoLength,      // no Content-Length: the body ends when the connection closes
     Trickle,       // declares the whole body and sends it faultAfter bytes (at least 1)
-                   // at a time, waiting trickleEvery before each piece but the first
+                   // at a time, waiting trickleEvery before each piece but the first;
+                   // with trickleHead the status line and headers go the same way
   };
 
   struct Reply {
@@ -70,6 +71,7 @@ class LoopbackServer {
                                          // when the server stops or the client leaves)
     std::chrono::milliseconds stallLimit{30000};  // upper bound of a Stall
     std::chrono::milliseconds trickleEvery{0};    // Trickle: the pause between pieces
+    bool trickleHead = false;                     // Trickle: the head is dripped too
 
     static Reply Page(int status, std::string body);
     static Reply Redirect(int status, std::string location);
@@ -77,6 +79,10 @@ class LoopbackServer {
     // most `limit`).
     static Reply Stalled(std::string body, size_t after,
                          std::chrono::milliseconds limit = std::chrono::milliseconds(30000));
+    // A page that drips one byte every `every` (the head too with
+    // `head`): it never stalls, yet takes as long as its bytes make it.
+    static Reply Dripping(int status, std::string body, std::chrono::milliseconds every,
+                          bool head = false);
     // A 200 page that declares the whole body, sends `after` bytes, closes.
     static Reply CutShort(std::string body, size_t after);
     // A 200 page whose Content-Length announces `declared` bytes.

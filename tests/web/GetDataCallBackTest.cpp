@@ -2,12 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
 
 #include "common/NetOperation2.h"
+#include "framework/BaseThread.h"
+#include "framework/Singleton.h"
+#include "framework/ThreadManager.h"
+#include "support/Gate.h"
 #include "support/LoopbackServer.h"
 #include "support/ScopedSetting.h"
 
@@ -17,7 +24,8 @@ using ostrel_test::ScopedSetting;
 
 // The user's side of the contract: take the buffer, free it with delete[].
 struct Collector {
-  Collector() : cb(new GetDataCallBack) {}
+  explicit Collector(BaseThread* worker = nullptr)
+      : cb(worker ? new GetDataCallBack(worker) : new GetDataCallBack) {}
   ~Collector() {
     delete[] cb->m_buffer;
     delete cb;
@@ -90,6 +98,50 @@ TEST(GetDataCallBackTest, CollectsAStreamedBodyAndStopsAnOversizedOne) {
     EXPECT_NE(NetOperation2::Get(server.url("/pic"), 30000, c.cb), 0);
     EXPECT_LE(c.cb->m_length, 50000);
   }
+}
+
+class Worker : public BaseThread {
+ public:
+  Worker(const std::string& name, std::function<void(BaseThread*)> body)
+      : BaseThread(name), body_(std::move(body)) {}
+  int Action() override {
+    body_(this);
+    return 0;
+  }
+
+ private:
+  std::function<void(BaseThread*)> body_;
+};
+
+// A stop request ends a download that would otherwise wait out the stall
+// limit (30 s here): the callback's Progress sees the worker's stop.
+TEST(GetDataCallBackTest, StopRequestEndsTheDownloadPromptly) {
+  ostrel_test::LoopbackServer server;
+  server.Serve("/stall", ostrel_test::LoopbackServer::Reply::Stalled(std::string(1000, 's'), 10));
+  ostrel_test::Gate done;
+  std::atomic<int> rc{0};
+  std::atomic<int32_t> got{-1};
+  std::atomic<long long> tookMs{0};
+  auto* w = new Worker("callback-stop", [&](BaseThread* self) {
+    Collector c(self);
+    const auto t0 = std::chrono::steady_clock::now();
+    rc = NetOperation2::Get(server.url("/stall"), 30000, c.cb);
+    tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                 std::chrono::steady_clock::now() - t0)
+                 .count();
+    got = c.cb->m_length;
+    done.Open();
+  });
+  ASSERT_TRUE(w->Run());
+  ThreadManager* tm = Singleton::GetThreadManager();
+  ASSERT_TRUE(server.waitForRequests(1, std::chrono::seconds(5)));
+  EXPECT_FALSE(done.Wait(std::chrono::milliseconds(300)));  // still downloading
+  tm->ExitThread("callback-stop");
+  ASSERT_TRUE(done.Wait(std::chrono::seconds(4)));
+  EXPECT_NE(rc.load(), 0);
+  EXPECT_LE(got.load(), 10);
+  EXPECT_LT(tookMs.load(), 5000);
+  ASSERT_TRUE(tm->WaitAll(5000));
 }
 
 }  // namespace

@@ -334,6 +334,36 @@ TEST_F(WinInetTest, WholeExchangeEndsWithinTheTotalTimeout) {
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
 }
 
+// A server that drips one byte every 100 ms never trips the receive
+// time-out and stays far inside the layer's own total; the process-wide
+// transfer limit ends the exchange, in the body and in the head alike.
+TEST_F(WinInetTest, DrippingServerEndsWithinTheTransferLimit) {
+  ScopedSetting limit(L"Net.TransferLimitMs", L"1000");
+  const std::string body(300, 'd');  // 30 s at one byte every 100 ms
+  server_.Serve("/drip", LoopbackServer::Reply::Dripping(200, body, std::chrono::milliseconds(100)));
+  LoopbackServer::Reply head =
+      LoopbackServer::Reply::Dripping(200, "x", std::chrono::milliseconds(100), /*head=*/true);
+  head.headers = {{"X-Pad", std::string(200, 'p')}};
+  server_.Serve("/drip-head", head);
+  {
+    Inet r = Open(L"GET", L"/drip");
+    const auto start = Clock::now();
+    ASSERT_TRUE(HttpSendRequestW(r.get(), nullptr, 0, nullptr, 0));
+    ReadResult got = ReadAll(r.get(), 1024);
+    EXPECT_EQ(got.error, ERROR_INTERNET_TIMEOUT);
+    EXPECT_LT(got.body.size(), body.size());
+    EXPECT_EQ(got.body, body.substr(0, got.body.size()));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(4));
+  }
+  {
+    Inet r = Open(L"GET", L"/drip-head");
+    const auto start = Clock::now();
+    EXPECT_FALSE(HttpSendRequestW(r.get(), nullptr, 0, nullptr, 0));
+    EXPECT_EQ(GetLastError(), ERROR_INTERNET_TIMEOUT);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(4));
+  }
+}
+
 TEST_F(WinInetTest, NobodyListeningCannotConnect) {
   Inet c(InternetConnectW(session_.get(), L"127.0.0.1", static_cast<INTERNET_PORT>(UnusedPort()),
                           nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
