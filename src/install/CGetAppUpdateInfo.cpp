@@ -1,5 +1,6 @@
 #include "install/CGetAppUpdateInfo.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -358,31 +359,42 @@ bool CGetAppUpdateInfo::GetItunesidByIdentify(AppUpdateList& items, int mode) {
   for (size_t i = 0; i < items.size(); ++i) {
     if (items[i]) lastRecord = i;
   }
-  std::wstring pending;
-  size_t added = 0;  // characters added since the last batch went out
+  // A failed batch's identifiers go out once more with the next batch and
+  // are dropped when that fails too, so a POST never grows past two batches.
+  std::wstring carried;
+  std::wstring pending;  // identifiers added since the last batch went out
+  const auto drop = [log](const std::wstring& ids) {
+    if (ids.empty()) return;
+    const long long count = std::count(ids.begin(), ids.end(), L';');
+    log->Write(1, L"GetItunesidByIdentify: %lld identifiers dropped after malformed answers", count);
+  };
   for (size_t i = 0; i < items.size(); ++i) {
     const AppUpdateItemPtr& item = items[i];
     if (!item) continue;
-    if (item->_itunesid <= 0) {
-      pending += item->_identifier + L";";
-      added += item->_identifier.size() + 1;
-    }
+    if (item->_itunesid <= 0) pending += item->_identifier + L";";
     const bool last = i == lastRecord;
-    if (!(added > kSoftListBatchChars || (last && !pending.empty()))) continue;
-    log->WriteDebug(L"Post: " + pending);
-    const std::string answer = Post(url8, CCodeOperation::UnicodeToUTF_8(pending));
-    added = 0;
+    if (!(pending.size() > kSoftListBatchChars ||
+          (last && !(pending.empty() && carried.empty()))))
+      continue;
+    const std::wstring batch = carried + pending;
+    log->WriteDebug(L"Post: " + batch);
+    const std::string answer = Post(url8, CCodeOperation::UnicodeToUTF_8(batch));
     if (answer.empty()) return true;
     switch (ReadSoftListAnswer(answer, items)) {
       case SoftListAnswer::Malformed:
-        continue;  // its identifiers go out again with the next batch
+        drop(carried);
+        carried = std::move(pending);
+        pending.clear();
+        continue;
       case SoftListAnswer::NotFileinfo:
         return false;
       case SoftListAnswer::Read:
+        carried.clear();
         pending.clear();
         break;
     }
   }
+  drop(carried);  // the last batch failed: there is no next one
   return true;
 }
 
