@@ -114,25 +114,47 @@ void ReadUpdateElement(const cJSON* e, AppUpdateItem& r) {
 
 }  // namespace
 
-SoftListAnswer ReadSoftListAnswer(const std::string& answer, AppUpdateList& items) {
+SoftListIndex::SoftListIndex(const AppUpdateList& items) {
+  byIdentifier_.reserve(items.size());
+  for (const AppUpdateItemPtr& item : items) {
+    if (!item) continue;
+    ++work_;
+    byIdentifier_[CCodeOperation::UnicodeToUTF_8(item->_identifier)].push_back(item.get());
+  }
+}
+
+void SoftListIndex::Assign(const std::string& identifier, int id) {
+  ++work_;
+  const auto found = byIdentifier_.find(identifier);
+  if (found == byIdentifier_.end()) return;
+  for (AppUpdateItem* item : found->second) {
+    ++work_;
+    item->_itunesid = id;
+    item->_id = id;
+  }
+}
+
+SoftListAnswer ReadSoftListAnswer(const std::string& answer, SoftListIndex& index) {
   XmlDoc doc;
   if (!doc.Load(answer)) return SoftListAnswer::Malformed;
   const XmlNode root = doc.Root();
   if (!root.IsElement() || root.Name() != "fileinfo") return SoftListAnswer::NotFileinfo;
+  // The last element naming an identifier gives its id, so each named
+  // identifier reaches its records once however often the answer repeats it.
+  std::unordered_map<std::string, int> named;
   for (const XmlNode& soft : root.Children("soft")) {
     const std::string value = soft.Text();
     const size_t bar = value.find('|');
     if (bar == std::string::npos || bar < 2) continue;  // both parts empty: nothing to match
-    const std::string identifier = value.substr(bar + 1);
-    const int id = CheckedAtoi(value.substr(0, bar));
-    for (const AppUpdateItemPtr& item : items) {
-      if (item && CCodeOperation::UnicodeToUTF_8(item->_identifier) == identifier) {
-        item->_itunesid = id;
-        item->_id = id;
-      }
-    }
+    named[value.substr(bar + 1)] = CheckedAtoi(value.substr(0, bar));
   }
+  for (const auto& [identifier, id] : named) index.Assign(identifier, id);
   return SoftListAnswer::Read;
+}
+
+SoftListAnswer ReadSoftListAnswer(const std::string& answer, AppUpdateList& items) {
+  SoftListIndex index(items);
+  return ReadSoftListAnswer(answer, index);
 }
 
 std::wstring UpdateEntry(const AppUpdateItem& item, bool isIos, int mode, bool idKeys,
@@ -362,7 +384,8 @@ bool CGetAppUpdateInfo::GetItunesidByIdentify(AppUpdateList& items, int mode) {
   // A failed batch's identifiers go out once more with the next batch and
   // are dropped when that fails too, so a POST never grows past two batches.
   std::wstring carried;
-  std::wstring pending;  // identifiers added since the last batch went out
+  std::wstring pending;
+  SoftListIndex index(items);  // identifiers added since the last batch went out
   const auto drop = [log](const std::wstring& ids) {
     if (ids.empty()) return;
     const long long count = std::count(ids.begin(), ids.end(), L';');
@@ -380,7 +403,7 @@ bool CGetAppUpdateInfo::GetItunesidByIdentify(AppUpdateList& items, int mode) {
     log->WriteDebug(L"Post: " + batch);
     const std::string answer = Post(url8, CCodeOperation::UnicodeToUTF_8(batch));
     if (answer.empty()) return true;
-    switch (ReadSoftListAnswer(answer, items)) {
+    switch (ReadSoftListAnswer(answer, index)) {
       case SoftListAnswer::Malformed:
         drop(carried);
         carried = std::move(pending);
