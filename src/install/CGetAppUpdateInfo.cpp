@@ -384,8 +384,8 @@ bool CGetAppUpdateInfo::GetItunesidByIdentify(AppUpdateList& items, int mode) {
   // A failed batch's identifiers go out once more with the next batch and
   // are dropped when that fails too, so a POST never grows past two batches.
   std::wstring carried;
-  std::wstring pending;
-  SoftListIndex index(items);  // identifiers added since the last batch went out
+  std::wstring pending;  // identifiers added since the last batch went out
+  SoftListIndex index(items);
   const auto drop = [log](const std::wstring& ids) {
     if (ids.empty()) return;
     const long long count = std::count(ids.begin(), ids.end(), L';');
