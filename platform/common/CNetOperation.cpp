@@ -59,6 +59,12 @@ std::string CNetOperation::Post(const std::string& url, const std::string& body)
 }
 
 bool CNetOperation::DownloadFile(const std::string& url, const std::wstring& path, bool follow) {
+  return DownloadFile(url, path, follow,
+                      ostrel_platform::GetSettingInt(L"Net.MaxDownloadBytes", 2LL << 30));
+}
+
+bool CNetOperation::DownloadFile(const std::string& url, const std::wstring& path, bool follow,
+                                 long long maxBytes) {
   if (path.empty()) return false;
   const std::string target = CFileOperation::ToNativePath(path);
   if (!ostrel_common::MakeParent(target)) return false;
@@ -67,7 +73,7 @@ bool CNetOperation::DownloadFile(const std::string& url, const std::wstring& pat
   if (!s.handle()) return false;
   ostrel_common::AtomicFile out(target);
   if (!out.ok()) return false;
-  const long long cap = ostrel_platform::GetSettingInt(L"Net.MaxDownloadBytes", 2LL << 30);
+  const long long cap = maxBytes;
   long long written = 0;
   // A non-2xx page is never written over the file.
   s.SetSink(

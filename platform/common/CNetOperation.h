@@ -31,6 +31,10 @@ class CNetOperation {
   // any failure the file that was there before is left as it was. Capped by
   // "Net.MaxDownloadBytes" (default 2 GiB).
   static bool DownloadFile(const std::string& url, const std::wstring& path, bool follow = true);
+  // The same with a cap of the caller's: a body past maxBytes ends the
+  // transfer at once, with no more than maxBytes written.
+  static bool DownloadFile(const std::string& url, const std::wstring& path, bool follow,
+                           long long maxBytes);
 
   // One request that never follows: the Location header of a 3xx answer,
   // else empty. `flag` is accepted for the callers' sake and not used.

@@ -1,5 +1,6 @@
 #include "install/CGetAppUpdateInfo.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -113,25 +114,47 @@ void ReadUpdateElement(const cJSON* e, AppUpdateItem& r) {
 
 }  // namespace
 
-SoftListAnswer ReadSoftListAnswer(const std::string& answer, AppUpdateList& items) {
+SoftListIndex::SoftListIndex(const AppUpdateList& items) {
+  byIdentifier_.reserve(items.size());
+  for (const AppUpdateItemPtr& item : items) {
+    if (!item) continue;
+    ++work_;
+    byIdentifier_[CCodeOperation::UnicodeToUTF_8(item->_identifier)].push_back(item.get());
+  }
+}
+
+void SoftListIndex::Assign(const std::string& identifier, int id) {
+  ++work_;
+  const auto found = byIdentifier_.find(identifier);
+  if (found == byIdentifier_.end()) return;
+  for (AppUpdateItem* item : found->second) {
+    ++work_;
+    item->_itunesid = id;
+    item->_id = id;
+  }
+}
+
+SoftListAnswer ReadSoftListAnswer(const std::string& answer, SoftListIndex& index) {
   XmlDoc doc;
   if (!doc.Load(answer)) return SoftListAnswer::Malformed;
   const XmlNode root = doc.Root();
   if (!root.IsElement() || root.Name() != "fileinfo") return SoftListAnswer::NotFileinfo;
+  // The last element naming an identifier gives its id, so each named
+  // identifier reaches its records once however often the answer repeats it.
+  std::unordered_map<std::string, int> named;
   for (const XmlNode& soft : root.Children("soft")) {
     const std::string value = soft.Text();
     const size_t bar = value.find('|');
     if (bar == std::string::npos || bar < 2) continue;  // both parts empty: nothing to match
-    const std::string identifier = value.substr(bar + 1);
-    const int id = CheckedAtoi(value.substr(0, bar));
-    for (const AppUpdateItemPtr& item : items) {
-      if (item && CCodeOperation::UnicodeToUTF_8(item->_identifier) == identifier) {
-        item->_itunesid = id;
-        item->_id = id;
-      }
-    }
+    named[value.substr(bar + 1)] = CheckedAtoi(value.substr(0, bar));
   }
+  for (const auto& [identifier, id] : named) index.Assign(identifier, id);
   return SoftListAnswer::Read;
+}
+
+SoftListAnswer ReadSoftListAnswer(const std::string& answer, AppUpdateList& items) {
+  SoftListIndex index(items);
+  return ReadSoftListAnswer(answer, index);
 }
 
 std::wstring UpdateEntry(const AppUpdateItem& item, bool isIos, int mode, bool idKeys,
@@ -358,31 +381,43 @@ bool CGetAppUpdateInfo::GetItunesidByIdentify(AppUpdateList& items, int mode) {
   for (size_t i = 0; i < items.size(); ++i) {
     if (items[i]) lastRecord = i;
   }
-  std::wstring pending;
-  size_t added = 0;  // characters added since the last batch went out
+  // A failed batch's identifiers go out once more with the next batch and
+  // are dropped when that fails too, so a POST never grows past two batches.
+  std::wstring carried;
+  std::wstring pending;  // identifiers added since the last batch went out
+  SoftListIndex index(items);
+  const auto drop = [log](const std::wstring& ids) {
+    if (ids.empty()) return;
+    const long long count = std::count(ids.begin(), ids.end(), L';');
+    log->Write(1, L"GetItunesidByIdentify: %lld identifiers dropped after malformed answers", count);
+  };
   for (size_t i = 0; i < items.size(); ++i) {
     const AppUpdateItemPtr& item = items[i];
     if (!item) continue;
-    if (item->_itunesid <= 0) {
-      pending += item->_identifier + L";";
-      added += item->_identifier.size() + 1;
-    }
+    if (item->_itunesid <= 0) pending += item->_identifier + L";";
     const bool last = i == lastRecord;
-    if (!(added > kSoftListBatchChars || (last && !pending.empty()))) continue;
-    log->WriteDebug(L"Post: " + pending);
-    const std::string answer = Post(url8, CCodeOperation::UnicodeToUTF_8(pending));
-    added = 0;
+    if (!(pending.size() > kSoftListBatchChars ||
+          (last && !(pending.empty() && carried.empty()))))
+      continue;
+    const std::wstring batch = carried + pending;
+    log->WriteDebug(L"Post: " + batch);
+    const std::string answer = Post(url8, CCodeOperation::UnicodeToUTF_8(batch));
     if (answer.empty()) return true;
-    switch (ReadSoftListAnswer(answer, items)) {
+    switch (ReadSoftListAnswer(answer, index)) {
       case SoftListAnswer::Malformed:
-        continue;  // its identifiers go out again with the next batch
+        drop(carried);
+        carried = std::move(pending);
+        pending.clear();
+        continue;
       case SoftListAnswer::NotFileinfo:
         return false;
       case SoftListAnswer::Read:
+        carried.clear();
         pending.clear();
         break;
     }
   }
+  drop(carried);  // the last batch failed: there is no next one
   return true;
 }
 

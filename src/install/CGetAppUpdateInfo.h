@@ -13,7 +13,9 @@
 // while that file exists the entries report fixed versions).
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "install/AppUpdateItem.h"
@@ -35,8 +37,26 @@ enum class SoftListAnswer {
   Malformed,   // not XML
 };
 
+// The records of a soft-list look-up by identifier as UTF-8, each identifier
+// converted once: one index serves every answer of the look-up (the
+// identifiers do not change while it runs).
+class SoftListIndex {
+ public:
+  explicit SoftListIndex(const AppUpdateList& items);
+  // Sets _itunesid and _id of every record named `identifier`.
+  void Assign(const std::string& identifier, int id);
+  // Identifiers converted, names looked up and records reached so far.
+  int64_t Work() const { return work_; }
+
+ private:
+  std::unordered_map<std::string, std::vector<AppUpdateItem*>> byIdentifier_;
+  int64_t work_ = 0;
+};
+
 // Reads a soft-list answer ("<fileinfo><soft>id|identifier</soft>...") into
-// every record of `items` whose identifier (as UTF-8, exact) is named.
+// every record whose identifier (as UTF-8, exact) is named; when several
+// elements name one identifier, the last one's id stands.
+SoftListAnswer ReadSoftListAnswer(const std::string& answer, SoftListIndex& index);
 SoftListAnswer ReadSoftListAnswer(const std::string& answer, AppUpdateList& items);
 
 // The "installedSofts" entry of one record ("key,a,b;"), empty when the

@@ -19,17 +19,26 @@ CommonBizThread::CommonBizThread(const std::string& name, int taskId)
   flag = true;
 }
 
-int CommonBizThread::LoadFile(const std::wstring& path, const std::string& key, bool& fileExists) {
-  fileExists = !path.empty() && CFileOperation::IsFileExist(path);
-  if (!fileExists) return -1;
+void CommonBizThread::AppendDefaults() {
+  const std::vector<std::wstring> defaults = DefaultWhiteList();
+  whiteList.insert(whiteList.end(), defaults.begin(), defaults.end());
+}
+
+int CommonBizThread::LoadFile(const std::wstring& path, const std::string& key, FileLoad& load) {
+  load = FileLoad::Missing;
+  if (path.empty() || !CFileOperation::IsFileExist(path)) return -1;
   const std::string text = CStrOperation::DecryptDes(CFileOperation::ReadFile(path, true), key);
   if (text.empty()) {
-    const std::vector<std::wstring> defaults = DefaultWhiteList();
-    whiteList.insert(whiteList.end(), defaults.begin(), defaults.end());
+    load = FileLoad::Defaults;
+    AppendDefaults();
     return -1;
   }
   const std::optional<QPKWhiteList> list = ParseQPKWhiteList(text);
-  if (!list) return -1;  // not a list: nothing from it
+  if (!list) {
+    load = FileLoad::NoList;
+    return -1;
+  }
+  load = FileLoad::List;
   whiteList.insert(whiteList.end(), list->entries.begin(), list->entries.end());
   return list->version;
 }
@@ -54,8 +63,8 @@ int CommonBizThread::Action() {
           const std::string key = WhiteListKey();
           const std::wstring path = CFileOperation::MakeFilePath(
               CConfig::GetInstance()->whiteListDir, L"QPKWhiteList.txt");
-          bool fileExists = false;
-          const int version = LoadFile(path, key, fileExists);
+          FileLoad load = FileLoad::Missing;
+          const int version = LoadFile(path, key, load);
           bool refresh = true;
           if (version >= 0) {
             const std::string answer = Fetch(true, deviceId);
@@ -63,17 +72,22 @@ int CommonBizThread::Action() {
           }
           if (refresh) {
             const std::string answer = Fetch(false, deviceId);
+            const std::optional<QPKWhiteList> fresh = ParseQPKWhiteList(answer);
             // Only a list replaces the file (through a rename, so a worker
             // reading at the same time sees the old list or the new one).
-            if (ParseQPKWhiteList(answer)) {
+            if (fresh && fresh->versioned) {
               const std::string cipher = CStrOperation::EncryptDes(answer, key);
-              CFileOperation::WriteBinFile(path, cipher.data(), cipher.size());
-              bool written = false;
-              LoadFile(path, key, written);
-            } else if (!fileExists) {
-              // Nothing to keep and nothing written: the built-in list for this run.
-              const std::vector<std::wstring> defaults = DefaultWhiteList();
-              whiteList.insert(whiteList.end(), defaults.begin(), defaults.end());
+              if (CFileOperation::WriteBinFile(path, cipher.data(), cipher.size())) {
+                FileLoad reloaded = FileLoad::Missing;
+                LoadFile(path, key, reloaded);
+              } else {
+                LOGX::Write(L"QPKWhiteList.txt could not be written; this run answers from the "
+                            L"fetched list");
+                whiteList.insert(whiteList.end(), fresh->entries.begin(), fresh->entries.end());
+              }
+            } else if (load == FileLoad::Missing || load == FileLoad::NoList) {
+              // Nothing usable kept and nothing new: the built-in list for this run.
+              AppendDefaults();
             }
           }
         } catch (...) {

@@ -28,8 +28,16 @@ class CommonBizThread : public BaseThread {
   int workerTaskId = 0;
 
  private:
+  // What the stored file gave.
+  enum class FileLoad {
+    Missing,   // no file
+    Defaults,  // it deciphers to nothing: the built-in list was taken
+    List,      // a list (its entries taken)
+    NoList,    // not XML, or no list element: nothing taken
+  };
   // Appends the file's entries (or the default list when it deciphers to
   // nothing) and returns the list's version; -1 when it has none or there is
-  // no file (fileExists false).
-  int LoadFile(const std::wstring& path, const std::string& key, bool& fileExists);
+  // no list.
+  int LoadFile(const std::wstring& path, const std::string& key, FileLoad& load);
+  void AppendDefaults();
 };

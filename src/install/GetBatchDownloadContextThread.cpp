@@ -6,6 +6,7 @@
 #include "common/CFileOperation.h"
 #include "common/CNetOperation.h"
 #include "common/CStrOperation.h"
+#include "common/FileWrite.h"
 #include "core/WorkerGuard.h"
 #include "framework/CConfig.h"
 #include "install/BatchDownloadMsg.h"
@@ -49,6 +50,11 @@ std::optional<std::vector<std::string>> ParseBatchDownloadList(const std::string
     links.push_back(std::move(text));
   }
   return links;
+}
+
+std::wstring BatchListWorkPath(const std::wstring& folder) {
+  return CCodeOperation::UTF_8ToUnicode(
+      ostrel_common::TempNameFor(CFileOperation::ToNativePath(folder + L"/batchdownload.xml")));
 }
 
 GetBatchDownloadContextThread::GetBatchDownloadContextThread(
@@ -104,13 +110,13 @@ std::optional<std::vector<std::string>> GetBatchDownloadContextThread::FetchBatc
   const std::wstring folder = CConfig::GetInstance()->cacheDir + L"App";
   if (!CFileOperation::IsDirExist(folder)) CFileOperation::MakeLocalDir(folder);
   const std::wstring listPath = folder + L"\\batchdownload.xml";
-  // This worker's own download; a name from the task id only.
-  const std::wstring ownPath = folder + L"\\batchdownload." + std::to_wstring(taskId) + L".xml";
+  const std::wstring ownPath = BatchListWorkPath(folder);
   CFileOperation::DeleteFileW(ownPath);
 
   std::optional<std::vector<std::string>> links;
+  // The cap ends the transfer itself: an over-long list never reaches the disk.
   const long long cap = ostrel_platform::GetSettingInt(L"Net.MaxBodyBytes", kDefaultMaxBodyBytes);
-  if (CNetOperation::DownloadFile(url, ownPath, true) && CFileOperation::IsFileExist(ownPath) &&
+  if (CNetOperation::DownloadFile(url, ownPath, true, cap) && CFileOperation::IsFileExist(ownPath) &&
       CFileOperation::GetFileSizeW(ownPath) <= cap) {
     links = ParseBatchDownloadList(CFileOperation::ReadFile(ownPath, false));
     CFileOperation::CopyFileW(ownPath, listPath, false);  // whole or not at all

@@ -3,10 +3,11 @@
 // (RequestAddDownloadTaskMsg through the message center, answered in
 // place), then posts one ResponseBatchDownloadMsg.
 //
-// Each worker downloads the list into a file named after its task id, reads
-// its own bytes and only then puts them in place as "batchdownload.xml", so
-// workers running at once never read each other's list and a failed
-// download leaves the previous list whole. The module downloads none of the
+// Each worker downloads the list (capped by "Net.MaxBodyBytes") into a file
+// of its own (BatchListWorkPath), reads its own bytes and only then puts
+// them in place as "batchdownload.xml", so workers running at once, in this
+// process or another sharing the folder, never read each other's list and a
+// failed download leaves the previous list whole. The module downloads none of the
 // resources itself; the centre does.
 #pragma once
 
@@ -23,6 +24,11 @@
 // "url", or a "url" with neither text nor child, is skipped. Nothing when
 // the bytes are no XML; an empty list without "content".
 std::optional<std::vector<std::string>> ParseBatchDownloadList(const std::string& bytes);
+
+// A name in `folder` for one worker's own list file: the shared temporary
+// name (process id and a counter), so no two workers of any process sharing
+// the folder get the same one.
+std::wstring BatchListWorkPath(const std::wstring& folder);
 
 class GetBatchDownloadContextThread : public BaseThread {
  public:

@@ -33,9 +33,9 @@ std::string PackageQueryText(VxNetResponse::IHttpInterface& http, const PackageQ
 }
 
 // The two families keep the service under different paths.
-const wchar_t* PackagePath() {
-  return ConfiguredHostFamily() == WebHostFamily::B ? L"/protocol/GetPCSoftIdfInstallAndUnInstall"
-                                                    : L"/protocol/GetSoftIdfInstallAndUnInstall";
+const wchar_t* PackagePath(WebHostFamily family) {
+  return family == WebHostFamily::B ? L"/protocol/GetPCSoftIdfInstallAndUnInstall"
+                                    : L"/protocol/GetSoftIdfInstallAndUnInstall";
 }
 
 }  // namespace
@@ -54,8 +54,17 @@ bool ParsePackageAnswer(CNetStreamExport& s, std::vector<PackageAnswerItem>& out
 
 GetSoftIdfInstallAndUnInstall::GetSoftIdfInstallAndUnInstall(VxNetResponse::IHttpInterface* http,
                                                              const PackageQueryParams& p)
-    : Request(http, WebHostKind::Main, PackagePath(), ServiceRoad::Method::Get,
-              PackageQueryText(*http, p)) {}
+    : GetSoftIdfInstallAndUnInstall(http, p, ConfiguredHostFamily()) {}
+
+GetSoftIdfInstallAndUnInstall::GetSoftIdfInstallAndUnInstall(VxNetResponse::IHttpInterface* http,
+                                                             const PackageQueryParams& p,
+                                                             WebHostFamily family)
+    : Request(http, WebHostKind::Main, PackagePath(family), ServiceRoad::Method::Get,
+              PackageQueryText(*http, p)) {
+  // The base takes the host from a reading of the language of its own; the
+  // host must be the path's family.
+  url = BuildWebUrlUtf8(WebHostKind::Main, family, PackagePath(family));
+}
 
 bool ParseBuiltInSoftList(CNetStreamExport& s, std::vector<BuiltInSoftRecord>& out) {
   out.clear();

@@ -38,11 +38,15 @@ struct PackageQueryParams {
 };
 
 // GET on the main host; family A "/protocol/GetSoftIdfInstallAndUnInstall",
-// family B "/protocol/GetPCSoftIdfInstallAndUnInstall".
+// family B "/protocol/GetPCSoftIdfInstallAndUnInstall". The family is read
+// once, so the host and the path always belong to one family while the
+// language changes.
 class GetSoftIdfInstallAndUnInstall
     : public ServiceRoad::Request<std::vector<PackageAnswerItem>, ParsePackageAnswer> {
  public:
   GetSoftIdfInstallAndUnInstall(VxNetResponse::IHttpInterface* http, const PackageQueryParams& p);
+  GetSoftIdfInstallAndUnInstall(VxNetResponse::IHttpInterface* http, const PackageQueryParams& p,
+                                WebHostFamily family);
 };
 
 // One record of the built-in list.

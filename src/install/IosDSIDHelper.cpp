@@ -34,9 +34,13 @@ IosDSIDHelper* IosDSIDHelper::GetInstance() {
   static std::once_flag once;
   std::call_once(once, [] {
     // The handlers attach under the gate and are offered messages only once
-    // the constructor has finished.
-    IosDSIDHelper* made = Build([] { return new IosDSIDHelper(); });
-    made->LoadLocalDSIDs();
+    // the constructor has finished and the file is loaded: a query from
+    // another host thread never sees the list of a helper not loaded yet.
+    IosDSIDHelper* made = Build([] {
+      IosDSIDHelper* helper = new IosDSIDHelper();
+      helper->LoadLocalDSIDs();
+      return helper;
+    });
     pInstance.store(made);
   });
   return pInstance.load();

@@ -4,8 +4,8 @@
 //
 // One object per process, made by the first GetInstance (or Init) and never
 // destroyed. Its two handler bases attach while it is built, under the
-// message center's delivery gate, so no notice or query reaches it half
-// built.
+// message center's delivery gate, and the file is loaded under the same gate,
+// so no notice or query reaches it half built or not yet loaded.
 //
 // Threads: the lock (m_cs) guards version and dsids; it is held for a whole
 // load (file test, read, parse), for a membership scan and while the fetch

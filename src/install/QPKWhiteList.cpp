@@ -26,6 +26,13 @@ int AtoiSaturated(const std::string& text) {
   return static_cast<int>(v);
 }
 
+bool IsDecimalDigits(const std::string& text) {
+  if (text.empty()) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
 }  // namespace
 
 std::optional<QPKWhiteList> ParseQPKWhiteList(const std::string& text) {
@@ -34,7 +41,11 @@ std::optional<QPKWhiteList> ParseQPKWhiteList(const std::string& text) {
   const XmlNode list = doc.Root().Child();
   if (list.IsNull()) return std::nullopt;
   QPKWhiteList out;
-  if (list.AttrCount() >= 2) out.version = AtoiSaturated(list.AttrAt(1));
+  if (list.AttrCount() >= 2) {
+    const std::string version = list.AttrAt(1);
+    out.version = AtoiSaturated(version);
+    out.versioned = IsDecimalDigits(version);
+  }
   for (const XmlNode& child : list.Children()) {
     if (!child.HasAttr("identifier")) continue;
     const std::string value = child.Attr("identifier");

@@ -10,6 +10,9 @@
 struct QPKWhiteList {
   int version = -1;                   // -1 when the list element has no second attribute
   std::vector<std::wstring> entries;  // in document order, empty values skipped
+  // The second attribute is a non-empty text of decimal digits: only such a
+  // text is a list worth storing (a page's id="main" would read as 0).
+  bool versioned = false;
 };
 
 // The first top-level element's first child is the list: its second

@@ -2,8 +2,15 @@
 // download centre a stub that answers in place and records what it got.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/CFileOperation.h"
@@ -222,6 +229,75 @@ TEST_F(BatchDownloadTest, ListThatCannotBeHadIsFalseAndKeepsThePreviousList) {
     EXPECT_EQ(center.TaskCount(), before);
     EXPECT_EQ(CFileOperation::ReadFile(ListFile()), good);
   }
+}
+
+// A list past the cap is refused while it arrives: no file in the folder
+// ever grows past the cap (the service sends far more, then stalls, so an
+// uncapped download would sit on disk until the stall limit).
+TEST_F(BatchDownloadTest, OverCapListIsRefusedBeforeItIsOnDisk) {
+  const std::string good = List({Link("soft", "1")});
+  ServeList(good);
+  ASSERT_NE(Ask(), nullptr);
+  constexpr long long kCap = 64 * 1024;
+  ScopedSetting cap(L"Net.MaxBodyBytes", std::to_wstring(kCap));
+  ScopedSetting stall(L"Net.StallTimeoutMs", L"3000");
+  const std::string huge = List(std::vector<std::string>(20000, Link("soft", "2")));
+  host.familyA.Serve(kListPath, LoopbackServer::Reply::Stalled(huge, huge.size() / 2));
+
+  const size_t before = host.window.CountOf<ResponseBatchDownloadMsg>();
+  RequestBatchDownloadMsg request;
+  request.listUrl = CCodeOperation::UTF_8ToUnicode(host.familyA.url(kListPath));
+  request.platformName = L"Android";
+  request.GetData();
+  const std::filesystem::path folder =
+      CFileOperation::ToNativePath(std::wstring(CConfig::GetInstance()->cacheDir) + L"App");
+  long long largest = 0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (host.window.CountOf<ResponseBatchDownloadMsg>() == before &&
+         std::chrono::steady_clock::now() < until) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+      std::error_code sizeError;
+      const auto size = entry.file_size(sizeError);
+      if (!sizeError) largest = std::max(largest, static_cast<long long>(size));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_TRUE(host.window.WaitForType<ResponseBatchDownloadMsg>(before + 1));
+  EXPECT_FALSE(host.window.All<ResponseBatchDownloadMsg>().at(before)->allAdded);
+  EXPECT_LE(largest, kCap);
+  EXPECT_EQ(CFileOperation::ReadFile(ListFile()), good);
+}
+
+// Two processes sharing the cache folder start their counters alike; the
+// names still differ, as do the names one process hands out.
+TEST(BatchListWorkPath, NamesNeverCollide) {
+  const std::wstring folder = L"/tmp/shared-cache/App";
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const std::string name = CCodeOperation::UnicodeToUTF_8(BatchListWorkPath(folder));
+    const ssize_t n = write(pipeEnds[1], name.data(), name.size());
+    _exit(n == static_cast<ssize_t>(name.size()) ? 0 : 1);
+  }
+  close(pipeEnds[1]);
+  const std::wstring mine = BatchListWorkPath(folder);
+  std::string theirs;
+  char buffer[512];
+  for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) theirs.append(buffer, n);
+  close(pipeEnds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_NE(CCodeOperation::UnicodeToUTF_8(mine), theirs);
+  EXPECT_EQ(mine.rfind(L"/tmp/shared-cache/App/", 0), 0u);
+  EXPECT_EQ(CCodeOperation::UTF_8ToUnicode(theirs).rfind(L"/tmp/shared-cache/App/", 0), 0u);
+
+  std::set<std::wstring> names;
+  for (int i = 0; i < 1000; ++i) names.insert(BatchListWorkPath(folder));
+  EXPECT_EQ(names.size(), 1000u);
 }
 
 TEST_F(BatchDownloadTest, RequestsAtOnceHandOverOnlyTheirOwnLinks) {

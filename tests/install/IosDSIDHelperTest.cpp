@@ -46,6 +46,7 @@ struct IosDSIDHelperTestPeer {
     return d;
   }
   static int LastTaskId(IosDSIDHelper* h) { return h->lastTaskId.load(); }
+  static bool Made() { return IosDSIDHelper::pInstance.load() != nullptr; }
   static void LoadLocal(IosDSIDHelper* h) { h->LoadLocalDSIDs(); }
   static void CopyAndDestroy(IosDSIDHelper* h, std::wstring& version,
                              std::vector<std::wstring>& dsids, bool& available) {
@@ -307,6 +308,40 @@ TEST_F(DSIDTest, CopyTakesTheListButAttachesNothing) {
   ask.dsid = 2;
   ask.GetData();
   EXPECT_TRUE(ask.isK2Ipa);
+}
+
+// A host thread asks while Init makes the helper: every query the helper
+// takes is answered from the loaded file, never from the empty list of a
+// helper not loaded yet.
+TEST_F(DSIDTest, QueriesWhileInitMakesTheHelperSeeTheLoadedList) {
+  if (Peer::Made()) GTEST_SKIP() << "the helper was made earlier in this process";
+  WriteFile(ListXml("3", "4242"));
+  std::atomic<bool> stop{false};
+  std::atomic<bool> running{false};
+  std::atomic<int> delivered{0};
+  std::atomic<int> unloaded{0};
+  std::vector<std::thread> askers;
+  for (int t = 0; t < 4; ++t) {
+    askers.emplace_back([&] {
+      while (!stop.load()) {
+        running.store(true);
+        RequestIsK2IpaMsg ask;
+        ask.dsid = 4242;
+        if (!Singleton::GetMessageCenter()->GetData(&ask)) continue;  // no helper offered yet
+        delivered.fetch_add(1);
+        if (!ask.isK2Ipa) unloaded.fetch_add(1);
+      }
+    });
+  }
+  while (!running.load()) std::this_thread::yield();
+  Ostrel::GetInstance()->Init();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (delivered.load() < 100 && std::chrono::steady_clock::now() < until)
+    std::this_thread::yield();
+  stop.store(true);
+  for (std::thread& t : askers) t.join();
+  EXPECT_GE(delivered.load(), 100);
+  EXPECT_EQ(unloaded.load(), 0);
 }
 
 // Queries on one thread while the list reloads on another (TSan checks it).

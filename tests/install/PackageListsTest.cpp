@@ -2,8 +2,10 @@
 // the test's thread as the host runs them, and kind 33 through GetData.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "entry/OstrelManager.h"
@@ -114,6 +116,33 @@ TEST(PackageLists, PathFollowsTheFamily) {
     EXPECT_EQ(requests[0].path, c.path);
     EXPECT_EQ((c.familyB ? host.familyA : host.familyB).requestCount(), 0u);
   }
+}
+
+// The language flips while the host asks: each request's path and host come
+// from one reading of it, so a family's host only ever sees its own path.
+TEST(PackageLists, LanguageChangesNeverMixTheFamilies) {
+  ModuleHost host(L"en");
+  std::atomic<bool> stop{false};
+  std::thread flipper([&] {
+    for (bool zh = false; !stop.load(); zh = !zh) CConfig::GetInstance()->language = zh ? L"zh" : L"en";
+  });
+  for (int i = 0; i < 300; ++i) {
+    InstallAndUninstallPackageNames names = IPadNotJailbroken();
+    OstrelDataHelper::GetInstallAndUninstall(names);  // 404s: nothing appended
+    TandrelPackageNames tandrel;
+    OstrelDataHelper::GetTandrlInstallAndUninstall(tandrel);
+  }
+  stop.store(true);
+  flipper.join();
+  const auto a = host.familyA.requests();
+  const auto b = host.familyB.requests();
+  EXPECT_EQ(a.size() + b.size(), 600u);
+  EXPECT_GT(a.size(), 0u);
+  EXPECT_GT(b.size(), 0u);
+  size_t mixed = 0;
+  for (const auto& r : a) mixed += r.path != kPathA;
+  for (const auto& r : b) mixed += r.path != kPathB;
+  EXPECT_EQ(mixed, 0u);
 }
 
 TEST(PackageLists, QueryAndRecords) {

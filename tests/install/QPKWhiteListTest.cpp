@@ -3,6 +3,7 @@
 // answers, and the one answer through the message center.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
@@ -198,6 +199,79 @@ TEST_F(QPKWhiteListTest, BadFullListsKeepTheFile) {
   Serve({"", "<html>down</html>", 500});
   EXPECT_EQ(Ask({defaultId, "com.kept"}), (std::vector<bool>{true, false}));
   EXPECT_FALSE(CFileOperation::IsFileExist(FilePath()));
+}
+
+// Well-formed pages are no list unless the list element's second attribute
+// is decimal digits (id="main" would read as version 0): the file stays, so
+// the next run still answers from it.
+TEST_F(QPKWhiteListTest, PagesThatParseAreNoList) {
+  const std::string kept = ListXml(6, {"com.kept"});
+  const std::vector<std::pair<const char*, Service>> cases = {
+      {"404 page",
+       {"<Version>7</Version>",
+        "<html><body class=\"error\" id=\"main\"><h1>Not Found</h1></body></html>", 404}},
+      {"maintenance page",
+       {"<Version>7</Version>",
+        "<html lang=\"en\"><body class=\"x\" id=\"main\"><p identifier=\"com.page\">Back "
+        "soon</p></body></html>"}},
+      {"empty version", {"<Version>7</Version>", "<r><l a=\"x\" v=\"\"><s identifier=\"com.page\"/></l></r>"}},
+      {"signed version", {"<Version>7</Version>", "<r><l a=\"x\" v=\"-7\"><s identifier=\"com.page\"/></l></r>"}},
+      {"digits then text", {"<Version>7</Version>", "<r><l a=\"x\" v=\"7a\"><s identifier=\"com.page\"/></l></r>"}},
+      {"one attribute", {"<Version>7</Version>", "<r><l v=\"7\"><s identifier=\"com.page\"/></l></r>"}},
+  };
+  for (const auto& [name, service] : cases) {
+    SCOPED_TRACE(name);
+    WriteList(kept);
+    const std::string before = CFileOperation::ReadFile(FilePath(), true);
+    Serve(service);
+    EXPECT_EQ(Ask({"com.kept", "com.page", "com.kept"}), (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(CFileOperation::ReadFile(FilePath(), true), before);
+  }
+  // A list with version 0 is a list.
+  WriteList(kept);
+  Serve({"<Version>7</Version>", ListXml(0, {"com.zero"})});
+  EXPECT_EQ(Ask({"com.zero"}), (std::vector<bool>{true}));
+  EXPECT_EQ(StoredPlain(), ListXml(0, {"com.zero"}));
+}
+
+// A stored file that gives no list, and a refresh that brings none: the
+// built-in list answers, as for a missing file, and the file stays.
+TEST_F(QPKWhiteListTest, FileWithoutAListAndAFailedRefreshUseTheDefaultList) {
+  const std::vector<std::pair<const char*, std::string>> files = {
+      {"not XML", "service busy <"},
+      {"no list element", "<root/>"},
+  };
+  const std::vector<std::pair<const char*, Service>> refreshes = {
+      {"404 page", {"", "<html><body class=\"e\" id=\"main\"/></html>", 404}},
+      {"empty answer", {"", ""}},
+  };
+  for (const auto& [fileName, plain] : files) {
+    for (const auto& [refreshName, service] : refreshes) {
+      SCOPED_TRACE(std::string(fileName) + ", " + refreshName);
+      WriteList(plain);
+      const std::string before = CFileOperation::ReadFile(FilePath(), true);
+      Serve(service);
+      host.familyA.clearRequests();
+      EXPECT_EQ(Ask({defaultId, "com.other"}), (std::vector<bool>{true, false}));
+      EXPECT_EQ(Queries(), (std::vector<std::string>{kListQuery, kListQuery}));
+      EXPECT_EQ(CFileOperation::ReadFile(FilePath(), true), before);
+    }
+  }
+  // The same with the service unreachable.
+  ScopedSetting down(WebHostSettingKey(WebHostKind::WhiteList, WebHostFamily::A), L"127.0.0.1:1");
+  WriteList("<root/>");
+  EXPECT_EQ(Ask({defaultId}), (std::vector<bool>{true}));
+}
+
+// A good list that cannot be written still answers this run.
+TEST_F(QPKWhiteListTest, ListThatCannotBeStoredAnswersThisRun) {
+  CFileOperation::DeleteFileW(FilePath());
+  const std::filesystem::path blocker = CFileOperation::ToNativePath(FilePath());
+  ASSERT_TRUE(std::filesystem::create_directories(blocker));  // a folder where the file goes
+  Serve({"", ListXml(3, {"com.fresh"})});
+  EXPECT_EQ(Ask({"com.fresh", defaultId}), (std::vector<bool>{true, false}));
+  EXPECT_TRUE(std::filesystem::is_directory(blocker));
+  std::filesystem::remove(blocker);
 }
 
 TEST_F(QPKWhiteListTest, EntriesMatchWholeAndCaseSensitive) {

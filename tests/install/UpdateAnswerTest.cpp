@@ -261,6 +261,69 @@ TEST(SoftListAnswer, Reads) {
   EXPECT_EQ(SoftListAnswer::Malformed, ReadSoftListAnswer("{\"json\":1}", items));
 }
 
+TEST(SoftListAnswer, LaterElementOfAnIdentifierWins) {
+  AppUpdateList items{Record(L"a.b"), Record(L"c.d"), Record(L"a.b")};
+  EXPECT_EQ(SoftListAnswer::Read,
+            ReadSoftListAnswer("<fileinfo><soft>12|a.b</soft><soft>34|c.d</soft>"
+                               "<soft>56|a.b</soft></fileinfo>",
+                               items));
+  EXPECT_EQ(56, items[0]->_id);
+  EXPECT_EQ(56, items[2]->_itunesid);
+  EXPECT_EQ(34, items[1]->_id);
+}
+
+// Answers shaped for the most look-up work, at a growing number of records:
+// the work (identifiers converted, names looked up, records reached) per
+// answer byte stays level, where a walk of every record per element would
+// grow it 4 and 16 times.
+TEST(SoftListAnswer, LookUpWorkIsLinearInTheAnswer) {
+  struct Shape {
+    const char* name;
+    // Records and the answer for n units.
+    void (*build)(int n, AppUpdateList& items, std::string& answer);
+  };
+  const Shape shapes[] = {
+      {"every record named once",
+       [](int n, AppUpdateList& items, std::string& answer) {
+         answer = "<fileinfo>";
+         for (int i = 0; i < n; ++i) {
+           items.push_back(Record(L"com.app" + std::to_wstring(i)));
+           answer += "<soft>" + std::to_string(100 + i) + "|com.app" + std::to_string(i) + "</soft>";
+         }
+         answer += "</fileinfo>";
+       }},
+      {"one identifier named again and again over many records",
+       [](int n, AppUpdateList& items, std::string& answer) {
+         answer = "<fileinfo>";
+         for (int i = 0; i < n; ++i) {
+           items.push_back(Record(i % 4 ? L"com.app" + std::to_wstring(i) : L"dup"));
+           answer += "<soft>" + std::to_string(100 + i) + "|dup</soft>";
+         }
+         answer += "</fileinfo>";
+       }},
+  };
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    double base = 0;
+    for (int factor : {1, 4, 16}) {
+      SCOPED_TRACE(factor);
+      AppUpdateList items;
+      std::string answer;
+      shape.build(1000 * factor, items, answer);
+      SoftListIndex index(items);
+      ASSERT_EQ(SoftListAnswer::Read, ReadSoftListAnswer(answer, index));
+      const double perByte = static_cast<double>(index.Work()) / static_cast<double>(answer.size());
+      if (factor == 1)
+        base = perByte;
+      else
+        EXPECT_LT(perByte, 1.5 * base);
+      // The answers themselves: the first record is named, with the last id
+      // its identifier was given.
+      EXPECT_EQ(items[0]->_id, 100 + (shape.build == shapes[0].build ? 0 : 1000 * factor - 1));
+    }
+  }
+}
+
 TEST(UpdateEntry, ByPlatformModeAndMarker) {
   AppUpdateItem r;
   r._identifier = L"a.b";

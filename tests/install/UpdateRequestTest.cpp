@@ -3,6 +3,8 @@
 // and iPad, the answers that fail a check, and the soft-list look-up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -286,8 +288,47 @@ TEST(SoftListLookup, MalformedAnswersResendWithTheNextBatch) {
   const auto requests = host.familyA.requests();
   ASSERT_EQ(3u, requests.size());
   EXPECT_EQ(1600u, requests[0].body.size());
-  EXPECT_EQ(3200u, requests[1].body.size());
-  EXPECT_EQ(4000u, requests[2].body.size());
+  EXPECT_EQ(3200u, requests[1].body.size());  // the first batch again, then the second
+  EXPECT_EQ(2400u, requests[2].body.size());  // the first is dropped, the second goes once more
+}
+
+// A service that never answers XML: each identifier goes out at most twice
+// (its own batch and the next), so no POST grows past two batches.
+TEST(SoftListLookup, ResentIdentifiersStayBounded) {
+  ModuleHost host;
+  host.familyA.Serve(kSoftListPath, LoopbackServer::Reply::Page(200, "<fileinfo><soft>"));
+  std::vector<Rec> recs;
+  size_t longest = 0;
+  for (int i = 0; i < 90; ++i) {
+    std::wstring id = L"com.example.app" + std::to_wstring(i) + L".";
+    id.resize(40 + i % 21, L'x');
+    longest = std::max(longest, id.size() + 1);
+    recs.push_back({id, L"1", L"1"});
+  }
+  AppUpdateList items = Records(recs);
+  CGetAppUpdateInfo client = IosClient();
+  EXPECT_TRUE(client.GetItunesidByIdentify(items, kUpdateGenuine));
+
+  const auto requests = host.familyA.requests();
+  size_t total = 0;
+  for (const Rec& r : recs) total += r.identifier.size() + 1;
+  // Batches close once past 1500 characters; every POST but the first and
+  // the last carries the batch before it.
+  EXPECT_GE(requests.size(), total / (1500 + longest));
+  EXPECT_LE(requests.size(), total / 1500 + 1);
+  std::map<std::string, int> sent;
+  for (const auto& r : requests) {
+    EXPECT_LE(r.body.size(), 2 * (1500 + longest));
+    EXPECT_LE(r.body.size(), 3200u);
+    size_t from = 0;
+    for (size_t semi; (semi = r.body.find(';', from)) != std::string::npos; from = semi + 1)
+      ++sent[r.body.substr(from, semi - from)];
+  }
+  ASSERT_EQ(sent.size(), recs.size());
+  for (const auto& [id, times] : sent) {
+    EXPECT_GE(times, 1) << id;
+    EXPECT_LE(times, 2) << id;
+  }
 }
 
 }  // namespace
