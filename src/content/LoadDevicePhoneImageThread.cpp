@@ -38,7 +38,7 @@ void WritePhoneImageLog(const std::wstring& text) {
   LogHelper::GetInstance()->WriteDebug(L"LoadDevicePhoneImageThread: " + text);
 }
 
-bool DownloadPhoneImageFile(const std::string& url, const std::wstring& path) {
+bool DownloadPhoneImageFile(const std::string& url, const std::wstring& path, BaseThread* worker) {
   const std::wstring tmp = path + L".tmp";
   if (CFileOperation::IsFileExist(tmp)) CFileOperation::DeleteFileW(tmp);
 
@@ -47,7 +47,7 @@ bool DownloadPhoneImageFile(const std::string& url, const std::wstring& path) {
   const int announced = length == headers.end() ? 0 : AtoiSaturating(length->second.c_str());
 
   // The buffer is ours once the transfer ends, whatever its result.
-  auto callback = std::make_unique<GetDataCallBack>();
+  auto callback = std::make_unique<GetDataCallBack>(worker);
   const int rc = NetOperation2::Get(url, kDownloadTimeoutMs, callback.get());
   std::unique_ptr<char[]> body(callback->m_buffer);
   callback->m_buffer = nullptr;
@@ -140,7 +140,7 @@ bool LoadDevicePhoneImageThread::DownPhoneImage() {
   bool result = true;
   if (!(PhoneImageXmlCacheHolds(query.answerText, cacheName) &&
         CFileOperation::IsFileExist(imagePath))) {
-    result = DownloadPhoneImageFile(CCodeOperation::ws2s(query.imageUrl), imagePath);
+    result = DownloadPhoneImageFile(CCodeOperation::ws2s(query.imageUrl), imagePath, this);
     downloaded = result;
   }
 

@@ -13,8 +13,10 @@ constexpr long long kPhoneImageMinBytes = 5000;
 
 // Fetches the picture at `url` into `path` when the body has exactly the
 // length the server announces ("Content-Length", 0 when absent). False for a
-// failed fetch, a length that differs, or a failed write.
-bool DownloadPhoneImageFile(const std::string& url, const std::wstring& path);
+// failed fetch, a length that differs, or a failed write. A worker given
+// ends the transfer on its stop request.
+bool DownloadPhoneImageFile(const std::string& url, const std::wstring& path,
+                            BaseThread* worker = nullptr);
 
 // The answer cache of a picture: phoneImageDir + "PhoneImageXML\" + name + ".xml".
 std::wstring PhoneImageXmlCachePath(const std::wstring& name);

@@ -127,7 +127,7 @@ GetMusicDecThread::End GetMusicDecThread::Work() {
     return End::AnswerFalse;
 
   Debug(L"GetMusicDecThread: begin Downmusicdec");
-  std::unique_ptr<GetDataCallBack, CallbackOwner> cb(new GetDataCallBack());
+  std::unique_ptr<GetDataCallBack, CallbackOwner> cb(new GetDataCallBack(this));
   const int got = NetOperation2::Get(packageUrl, kDownloadTimeoutMs, cb.get());
   const std::wstring wideUrl = CCodeOperation::s2ws(packageUrl);
   if (got != 0) {
@@ -160,7 +160,8 @@ GetMusicDecThread::End GetMusicDecThread::Install(const std::string& package,
   const std::wstring dataDir = config->dataDir;
   const std::wstring wideUrl = CCodeOperation::s2ws(packageUrl);
 
-  PathLock lock(zipPath);
+  PathLock lock(zipPath, this);
+  if (!lock.held()) return End::Silent;  // stopped while another worker held the zip
   bool saved = false;
   try {
     saved = CFileOperation::WriteBinFile(zipPath, package);

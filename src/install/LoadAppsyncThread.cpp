@@ -113,8 +113,9 @@ int LoadAppsyncThread::Action() {
         std::optional<std::string> keptMd5;  // set once a download was tried
         bool fetched = false;
         {
-          PathLock lock(zipPath);
-          if (NeedDownloadAppsync(url, zipPath)) {
+          // A stop while another worker holds the zip skips the download.
+          PathLock lock(zipPath, this);
+          if (lock.held() && NeedDownloadAppsync(url, zipPath)) {
             keptMd5 = CFileOperation::IsFileExist(zipPath) ? CFileOperation::GetFileMD5(zipPath)
                                                            : std::string();
             LogHelper::GetInstance()->Write(0, L"开始下载appsync，本地路径：%s", zipPath.c_str());
@@ -204,8 +205,10 @@ void LoadAppsyncThread::FinishAppsync(const std::wstring& zipPath,
                                       const std::optional<std::string>& keptMd5) {
   std::vector<std::wstring> debPaths;
   {
-    PathLock lock(zipPath);
-    if (!CFileOperation::IsFileExist(zipPath)) {
+    PathLock lock(zipPath, this);
+    if (!lock.held()) {
+      // Stopped while another worker held the zip: its files are not read.
+    } else if (!CFileOperation::IsFileExist(zipPath)) {
       LogHelper::GetInstance()->Write(0, L"下载appsync结束，本地文件不存在：%s", zipPath.c_str());
     } else {
       // A package that replaced the one before is unpacked into an empty
