@@ -285,10 +285,14 @@ void CGetWebAppKeySource::ParseItem(int index, WebAppItem* item, cJSON* element)
 
   // The placeholders in this order; a value is put in as text, so one that
   // holds a later placeholder is replaced as well, as in the template. A
-  // template already over the cap is not expanded at all: each item would
-  // cost its whole length again.
+  // template already over the cap is not expanded (nor copied) at all: each
+  // item would cost its whole length again.
+  it.f_downurl.clear();
+  if (downloadTemplate.size() > maxUrlChars_) {
+    ++oversizeAddresses_;
+    return;
+  }
   std::wstring url = downloadTemplate;
-  bool fits = url.size() <= maxUrlChars_;
   for (const auto& [placeholder, value] :
        {std::pair<const wchar_t*, std::wstring>{L"{category}", it.f_category_name},
         {L"{index}", CStrOperation::IntToWString(index)},
@@ -296,12 +300,10 @@ void CGetWebAppKeySource::ParseItem(int index, WebAppItem* item, cJSON* element)
         {L"{name}", Encoded(it.f_name)},
         {L"{identifier}", it.f_identifier},
         {L"{imgsrc}", it.f_imgsrc}}) {
-    if (!fits) break;
-    fits = ReplaceWithin(url, placeholder, value, maxUrlChars_);
-  }
-  if (!fits) {
-    url.clear();
-    ++oversizeAddresses_;
+    if (!ReplaceWithin(url, placeholder, value, maxUrlChars_)) {
+      ++oversizeAddresses_;  // the partial text goes with `url`
+      return;
+    }
   }
   it.f_downurl = std::move(url);
 }
