@@ -13,6 +13,7 @@
 // reader itself is measured at 16 MiB rather than the cap refusing the
 // answer.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <cstdio>
@@ -40,8 +41,13 @@ long StatusKb(const char* field) {
   return 0;
 }
 
-// Writing "5" to clear_refs starts the peak (VmHWM) again from the present size.
-void ResetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+// Hands freed memory back first (so an earlier row's freed heap does not
+// hide this row's growth), then writing "5" to clear_refs starts the peak
+// (VmHWM) again from the present size.
+void ResetPeakResident() {
+  malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
 
 // `element` repeated (comma-separated when `comma`) until the whole text
 // around it reaches `bytes`.
