@@ -7,15 +7,44 @@
 #include "common/CStrOperation.h"
 #include "common/CVersion.h"
 #include "framework/CConfig.h"
+#include "framework/LogHelper.h"
 #include "web/JsonDoc.h"
 #include "web/NetInfoHeler.h"
 #include "web/UrlTemplate.h"
+#include "win32/Settings.h"
 
 namespace VxK2Ostrel {
 namespace {
 
 constexpr int kDetailPosition = 1110012;
 constexpr int kDownloadPosition = 1110011;
+constexpr long long kDefaultMaxItems = 1000;
+constexpr long long kDefaultMaxDownloadUrlChars = 8192;
+
+// A cap setting; a negative value counts as 0.
+size_t CapSetting(const wchar_t* key, long long fallback) {
+  const long long value = ostrel_platform::GetSettingInt(key, fallback);
+  return value < 0 ? 0 : static_cast<size_t>(value);
+}
+
+// Replaces every `from` in `text` by `to`, left to right, as ReplaceW does;
+// false (text then unspecified) as soon as the result would pass `cap`
+// characters, so a long value in many placeholders costs no more than the cap.
+bool ReplaceWithin(std::wstring& text, const std::wstring& from, const std::wstring& to,
+                   size_t cap) {
+  std::wstring out;
+  size_t start = 0;
+  for (size_t at = text.find(from); at != std::wstring::npos; at = text.find(from, start)) {
+    if (out.size() + (at - start) + to.size() > cap) return false;
+    out.append(text, start, at - start).append(to);
+    start = at + from.size();
+  }
+  if (start == 0) return text.size() <= cap;
+  if (out.size() + (text.size() - start) > cap) return false;
+  out.append(text, start, std::wstring::npos);
+  text = std::move(out);
+  return true;
+}
 
 std::wstring ConfiguredLanguage() { return CConfig::GetInstance()->language.Get(); }
 std::wstring ConfiguredProjectId() { return CConfig::GetInstance()->projectId.Get(); }
@@ -46,12 +75,19 @@ std::string GetWebSourceBase<Item>::Fetch(const std::string& url) {
 template <class Item>
 void GetWebSourceBase<Item>::ParseList(cJSON* list, ItemList& items) {
   if (!cJSON_IsArray(list)) return;
-  int index = 0;
-  for (cJSON* element = list->child; element != nullptr; element = element->next, ++index) {
+  const size_t cap = CapSetting(L"WebApp.MaxItemsPerAnswer", kDefaultMaxItems);
+  size_t index = 0;
+  cJSON* element = list->child;
+  for (; element != nullptr && index < cap; element = element->next, ++index) {
     auto item = std::make_unique<Item>();
-    ParseItem(index, item.get(), element);
+    ParseItem(static_cast<int>(index), item.get(), element);
     items.push_back(std::move(item));
   }
+  if (element == nullptr) return;
+  long long left = 0;
+  for (; element != nullptr; element = element->next) ++left;
+  LogHelper::GetInstance()->Write(0, L"WebAppSource: %I64d elements of \"%S\" past the cap of %I64d not read",
+                                  left, GetListKey().c_str(), static_cast<long long>(cap));
 }
 
 template <class Item>
@@ -96,6 +132,19 @@ std::string CGetWebAppSource::BuildUrl() {
 }
 
 std::string CGetWebAppSource::GetListKey() { return "data"; }
+
+const std::wstring& CGetWebAppSource::DeviceTail() {
+  if (!deviceTail_) {
+    deviceTail_ = NetInfoHeler::GetInstance()->GetGlobalParam(
+        deviceId, static_cast<EnumPhoneOS>(platform), false);
+  }
+  return *deviceTail_;
+}
+
+const std::wstring& CGetWebAppSource::ClientVersion() {
+  if (!clientVersion_) clientVersion_ = ClientVersionText();
+  return *clientVersion_;
+}
 
 void CGetWebAppSource::ParseItem(int index, WebAppItem* item, cJSON* element) {
   WebAppItem& it = *item;
@@ -152,8 +201,7 @@ void CGetWebAppSource::ParseItem(int index, WebAppItem* item, cJSON* element) {
   const UrlKeys lan = {{L"lan", ConfiguredLanguage()}};
   if (UsesMainHost()) {
     const wchar_t* p = isSoft ? L"soft" : L"game";
-    const std::wstring tail = NetInfoHeler::GetInstance()->GetGlobalParam(
-        deviceId, static_cast<EnumPhoneOS>(platform), false);
+    const std::wstring& tail = DeviceTail();
     it.detailUrl = FormatWebUrl(WebHostKind::Main, family,
                                 L"App/Detail.aspx?position=%d&f_id=%d&p=%s&positionindex=%d",
                                 {kDetailPosition, it.f_id, p, index}, lan, tail);
@@ -171,7 +219,7 @@ void CGetWebAppSource::ParseItem(int index, WebAppItem* item, cJSON* element) {
         WebHostKind::Store, family,
         L"xmlController.ashx?action=dostat&position=%d&ClientVer=%s&f_id=%d&price=%f&f_name=%s"
         L"&f_version=%s&f_img=%s&f_identifier=%s&f_summary=%s&secure=SAFE&ext=ipa&keyword=%s",
-        {kDownloadPosition, ClientVersionText(), it.f_id, it.Price, Encoded(it.f_name),
+        {kDownloadPosition, ClientVersion(), it.f_id, it.Price, Encoded(it.f_name),
          it.f_version, it.f_imgsrc, it.f_identifier, L"", encodedKeyword},
         lan);
   }
@@ -198,7 +246,14 @@ int CGetWebAppKeySource::ReadKeyAnswer(const std::string& answer, ItemList& item
     downloadTemplate = GetJsonWString(node, "downloadUrl");
     node = cJSON_GetObjectItem(node, "apps");
   }
+  maxUrlChars_ = CapSetting(L"WebApp.MaxDownloadUrlChars", kDefaultMaxDownloadUrlChars);
+  oversizeAddresses_ = 0;
   ParseList(node, items);
+  if (oversizeAddresses_ > 0) {
+    LogHelper::GetInstance()->Write(0, L"WebAppSource: %I64d download addresses over %I64d characters left empty",
+                                    static_cast<long long>(oversizeAddresses_),
+                                    static_cast<long long>(maxUrlChars_));
+  }
   return count;
 }
 
@@ -209,7 +264,7 @@ std::string CGetWebAppKeySource::BuildUrl() {
           ? L"service.ashx?act=1001&iv=5&platform=%d&fw=%s&pad=%d&size=%d&sv=%s&keyword=%s&imei=%S"
           : L"service.ashx?act=303&iv=5&platform=%d&fw=%s&pad=%d&size=%d&sv=%s&keyword=%s&imei=%S";
   return FormatWebUrlUtf8(WebHostKind::Suggestion, ConfiguredHostFamily(), path,
-                          {PlatformNumber(), fw, isPad ? 1 : 0, pageSize, ClientVersionText(),
+                          {PlatformNumber(), fw, isPad ? 1 : 0, pageSize, ClientVersion(),
                            Encoded(keyword), imei},
                           keys);
 }
@@ -229,7 +284,14 @@ void CGetWebAppKeySource::ParseItem(int index, WebAppItem* item, cJSON* element)
   it.f_supportpad = GetJsonBool(element, "supportpad");
 
   // The placeholders in this order; a value is put in as text, so one that
-  // holds a later placeholder is replaced as well, as in the template.
+  // holds a later placeholder is replaced as well, as in the template. A
+  // template already over the cap is not expanded (nor copied) at all: each
+  // item would cost its whole length again.
+  it.f_downurl.clear();
+  if (downloadTemplate.size() > maxUrlChars_) {
+    ++oversizeAddresses_;
+    return;
+  }
   std::wstring url = downloadTemplate;
   for (const auto& [placeholder, value] :
        {std::pair<const wchar_t*, std::wstring>{L"{category}", it.f_category_name},
@@ -237,8 +299,12 @@ void CGetWebAppKeySource::ParseItem(int index, WebAppItem* item, cJSON* element)
         {L"{id}", CStrOperation::IntToWString(it.f_id)},
         {L"{name}", Encoded(it.f_name)},
         {L"{identifier}", it.f_identifier},
-        {L"{imgsrc}", it.f_imgsrc}})
-    url = CStrOperation::ReplaceW(std::move(url), placeholder, value);
+        {L"{imgsrc}", it.f_imgsrc}}) {
+    if (!ReplaceWithin(url, placeholder, value, maxUrlChars_)) {
+      ++oversizeAddresses_;  // the partial text goes with `url`
+      return;
+    }
+  }
   it.f_downurl = std::move(url);
 }
 

@@ -9,9 +9,18 @@
 // filled, the host put in front, the keys appended, nothing cut.
 //
 // A source is made, used and destroyed by one worker thread: construct, set
-// mainHostVariant (and imei), GetData once, destroy.
+// mainHostVariant (and imei), GetData once, destroy. What every item of one
+// answer shares (the device's query tail, the client version) is built once
+// per source, so once per fetch.
+//
+// What one answer may cost is capped: at most "WebApp.MaxItemsPerAnswer"
+// (default 1000) elements are read, the rest left with one log line; an
+// expanded suggestion download address longer than
+// "WebApp.MaxDownloadUrlChars" (default 8192) is left empty, with one log
+// line per answer.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "catalogue/GetWebSourceBase.h"
@@ -44,6 +53,13 @@ class CGetWebAppSource : public GetWebSourceBase<WebAppItem> {
  protected:
   bool UsesMainHost() const { return mainHostVariant || platform == 0; }
   int PlatformNumber() const { return platform == 0 ? 4 : 1; }
+  // Built on first use and kept for this source's one fetch.
+  const std::wstring& DeviceTail();
+  const std::wstring& ClientVersion();
+
+ private:
+  std::optional<std::wstring> deviceTail_;
+  std::optional<std::wstring> clientVersion_;
 };
 
 // Keyword suggestions; the answer's "result" object carries the download
@@ -63,6 +79,10 @@ class CGetWebAppKeySource : public CGetWebAppSource {
   int ReadKeyAnswer(const std::string& answer, ItemList& items);
 
   std::wstring downloadTemplate;  // from the answer's "result"."downloadUrl"
+
+ private:
+  size_t maxUrlChars_ = 0;       // the address cap, read once per answer
+  size_t oversizeAddresses_ = 0;  // addresses of this answer left empty
 };
 
 // The recommended applications a search falls back to.

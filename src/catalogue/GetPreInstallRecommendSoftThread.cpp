@@ -11,6 +11,7 @@
 #include "common/SafeFileName.h"
 #include "framework/CConfig.h"
 #include "framework/LogHelper.h"
+#include "road/IconBudget.h"
 #include "road/ServiceRoad.h"
 #include "web/LogExcerpt.h"
 
@@ -18,18 +19,29 @@ namespace {
 
 constexpr int kDownloadAttempts = 5;
 
-bool DownloadIcon(const std::string& url, const std::wstring& path) {
+enum class Icon { Downloaded, Failed, Stopped };
+
+// Up to five attempts within the answer's budget; a stop request is looked
+// at before each.
+Icon DownloadIcon(BaseThread& worker, IconBudget& budget, const std::string& url,
+                  const std::wstring& path) {
   for (int attempt = 0; attempt < kDownloadAttempts; ++attempt) {
-    if (CNetOperation::DownloadFile(url, path, true)) return true;
+    if (worker.CheckExit()) return Icon::Stopped;
+    if (!budget.TakeDownload()) {
+      budget.IconLeft();
+      return Icon::Failed;
+    }
+    if (CNetOperation::DownloadFile(url, path, true)) return Icon::Downloaded;
   }
-  return false;
+  return Icon::Failed;
 }
 
 // The item of a usable record whose icon is in place; none when the record
 // lacks its icon URL or text 4, its icon name is refused, or every download
-// failed.
-std::optional<PreInstallRecommendItem> MakeItem(const PreInstallSoftItem& record,
-                                                const std::wstring& iconDir) {
+// failed (`stopped` set when a stop request ended them).
+std::optional<PreInstallRecommendItem> MakeItem(BaseThread& worker, IconBudget& budget,
+                                                const PreInstallSoftItem& record,
+                                                const std::wstring& iconDir, bool& stopped) {
   if (record.text2.empty() || record.text4.empty()) return std::nullopt;
   PreInstallRecommendItem item;
   item.name = CCodeOperation::s2ws(record.text7);
@@ -43,7 +55,9 @@ std::optional<PreInstallRecommendItem> MakeItem(const PreInstallSoftItem& record
     return std::nullopt;
   }
   const std::wstring path = CFileOperation::Join(iconDir, *file);
-  if (!DownloadIcon(record.text2, path)) return std::nullopt;
+  const Icon icon = DownloadIcon(worker, budget, record.text2, path);
+  stopped = icon == Icon::Stopped;
+  if (icon != Icon::Downloaded) return std::nullopt;
   item.iconPath = path;
   item.text6 = CCodeOperation::s2ws(record.text6);
   item.text8 = CCodeOperation::s2ws(record.text8);
@@ -84,9 +98,13 @@ int GetPreInstallRecommendSoftThread::Action() {
         const std::vector<PreInstallSoftItem> records =
             Fetch<GetRecommendSoftsPreInstall>(params);
         const std::wstring iconDir = CConfig::GetInstance()->iconDir;
+        IconBudget budget(L"GetPreInstallRecommendSoftThread");
         for (const PreInstallSoftItem& record : records) {
-          if (std::optional<PreInstallRecommendItem> item = MakeItem(record, iconDir))
+          bool stopped = false;
+          if (std::optional<PreInstallRecommendItem> item =
+                  MakeItem(*this, budget, record, iconDir, stopped))
             answer.items.push_back(std::move(*item));
+          if (stopped) return false;  // a stop ends the worker without its answer
         }
         return true;
       });

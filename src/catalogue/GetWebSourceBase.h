@@ -45,7 +45,9 @@ class GetWebSourceBase : public CGetWebInfoBase {
 
   // The body of a POST of the URL with an empty body; empty when it failed.
   static std::string Fetch(const std::string& url);
-  // Parses every element of `list` when it is an array, in order.
+  // Parses the elements of `list` when it is an array, in order, up to the
+  // cap "WebApp.MaxItemsPerAnswer" (default 1000); the rest are left unread
+  // with one log line, and that is no failure.
   void ParseList(cJSON* list, ItemList& items);
 };
 

@@ -17,6 +17,7 @@
 #include "framework/Singleton.h"
 #include "framework/UACManager.h"
 #include "install/CGetAppUpdateInfo.h"
+#include "road/IconBudget.h"
 #include "web/NetInfoHeler.h"
 #include "web/LogExcerpt.h"
 #include "web/UrlTemplate.h"
@@ -151,19 +152,31 @@ bool LoadRecommandSoftThread::SendList(bool builtUrl, const std::string& answer,
 }
 
 bool LoadRecommandSoftThread::FetchIcons(const std::wstring& iconDir) {
+  // Icons given up for the budget are sent again as missing ones are.
+  IconBudget budget(L"LoadRecommandSoftThread");
   for (ResponseInsertRecommendSoftMsg& m : pendingIcons_) {
     // Only names that passed the check are pending.
     const std::wstring path = IconPath(iconDir, m).value_or(std::wstring());
     const std::string iconUrl = CCodeOperation::UnicodeToGB2312(m.iconurl);
-    CNetOperation::DownloadFile(iconUrl, path, true);
     if (CheckExit()) return false;
-    for (int retry = 0; retry < kIconRetries && !CFileOperation::IsFileExist(path); ++retry) {
-      Debug(L"软件同类推荐获取图标重试一次，app=" + m.title + L"，iconURL=" + m.iconurl);
+    bool left = !budget.TakeDownload();
+    if (!left) {
       CNetOperation::DownloadFile(iconUrl, path, true);
       if (CheckExit()) return false;
-      Sleep(kIconRetryPauseMs);
+      for (int retry = 0; retry < kIconRetries && !CFileOperation::IsFileExist(path); ++retry) {
+        if (!budget.TakeDownload()) {
+          left = true;
+          break;
+        }
+        Debug(L"软件同类推荐获取图标重试一次，app=" + m.title + L"，iconURL=" + m.iconurl);
+        CNetOperation::DownloadFile(iconUrl, path, true);
+        if (CheckExit()) return false;
+        if (WaitExit(kIconRetryPauseMs)) return false;
+      }
     }
-    if (!CFileOperation::IsFileExist(path)) {
+    if (left) {
+      budget.IconLeft();
+    } else if (!CFileOperation::IsFileExist(path)) {
       Debug(L"软件同类推荐获取图标本地图片不存在，app=" + m.title + L", packagename=" +
             m.identifier + L"，iconURL=" + m.iconurl);
     }

@@ -12,6 +12,7 @@
 #include "core/WorkerGuard.h"
 #include "framework/CConfig.h"
 #include "framework/Singleton.h"
+#include "road/IconBudget.h"
 #include "web/JsonDoc.h"
 #include "web/NetInfoHeler.h"
 #include "win32/ThreadAnnotations.h"
@@ -53,9 +54,10 @@ const wchar_t* IconPrefix(int platform) {
   return L"All";
 }
 
-// The icon's local file, downloaded when missing (one attempt). A name that
-// is no safe file name gives no download and an empty path.
-void SettleIcon(ToolItem& item) {
+// The icon's local file, downloaded when missing (one attempt, within the
+// answer's budget). A name that is no safe file name gives no download and
+// an empty path.
+void SettleIcon(ToolItem& item, IconBudget& budget) {
   const std::optional<SafeFileName> name = SafeFileName::Make(
       IconPrefix(item.platform) + CFileOperation::GetFileNameNoExt(item.icon) + L".png");
   if (!name) {
@@ -64,8 +66,12 @@ void SettleIcon(ToolItem& item) {
   }
   const std::wstring folder = CConfig::GetInstance()->toolIconDir;
   const std::wstring path = CFileOperation::Join(folder, *name);
-  if (!CFileOperation::IsFileExist(path))
-    CNetOperation::DownloadFile(CCodeOperation::UnicodeToGB2312(item.icon), path, true);
+  if (!CFileOperation::IsFileExist(path)) {
+    if (budget.TakeDownload())
+      CNetOperation::DownloadFile(CCodeOperation::UnicodeToGB2312(item.icon), path, true);
+    else
+      budget.IconLeft();
+  }
   item.iconPath = path;
 }
 
@@ -216,8 +222,13 @@ int LoadPcSuiteThread::Action() {
             answer.tools.clear();
           }
         }
+        // A stop request between icons ends the worker without its answer.
+        IconBudget budget(L"LoadPcSuiteThread");
         for (int platform : {-1, 1, 0}) {
-          for (ToolItem& item : answer.tools[platform]) SettleIcon(item);
+          for (ToolItem& item : answer.tools[platform]) {
+            if (CheckExit()) return 0;
+            SettleIcon(item, budget);
+          }
         }
         answer.PostTo(Singleton::_hWnd.load());
         return 0;

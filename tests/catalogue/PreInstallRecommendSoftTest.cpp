@@ -13,12 +13,17 @@
 #include "common/CCodeOperation.h"
 #include "common/CFileOperation.h"
 #include "framework/CConfig.h"
+#include "framework/LogHelper.h"
+#include "framework/Singleton.h"
+#include "framework/ThreadManager.h"
 #include "support/ModuleHost.h"
 #include "support/NetStreamWriter.h"
+#include "support/ScopedSetting.h"
 
 using ostrel_test::LoopbackServer;
 using ostrel_test::ModuleHost;
 using ostrel_test::NetStreamWriter;
+using ostrel_test::ScopedSetting;
 using VxK2Corvane::SimulatedDeviceProperties;
 using VxNetResponse::CNetStreamExport;
 
@@ -91,6 +96,15 @@ class PreInstallRecommendSoftTest : public ::testing::Test {
                           : LoopbackServer::Reply::Page(200, "PNG-DATA");
     });
     return host.familyA.url(path);
+  }
+
+  // Starts the worker; its task id.
+  int Start(const std::vector<PreRecord>& records) {
+    host.familyA.Serve(kPath, LoopbackServer::Reply::Page(200, Answer(records)));
+    RequestPreInstallRecommendSoftMsg request;
+    request.deviceId = L"android-1";
+    request.GetData();
+    return request.answerTaskId;
   }
 
   ResponsePreInstallRecommendSoftMsg* Ask(const std::vector<PreRecord>& records) {
@@ -219,6 +233,62 @@ TEST_F(PreInstallRecommendSoftTest, OneNameTwiceGivesOnePath) {
   EXPECT_EQ(answer->items[0].iconPath, answer->items[1].iconPath);
   EXPECT_EQ(answer->items[1].id, L"2");
   EXPECT_EQ(attempts.load(), 2);
+}
+
+// ---- the icon budget of one answer ---------------------------------------------------
+
+// `n` records named icon0.. whose icons are all at `url`.
+std::vector<PreRecord> Records(size_t n, const std::string& url) {
+  std::vector<PreRecord> records(n);
+  for (size_t i = 0; i < n; ++i) {
+    records[i].id = static_cast<int32_t>(i);
+    records[i].iconName = "icon" + std::to_string(i);
+    records[i].iconUrl = url;
+  }
+  return records;
+}
+
+size_t CountOf(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+constexpr char kBudgetLine[] = "icons not downloaded";
+
+TEST_F(PreInstallRecommendSoftTest, DownloadsPastTheCapAreNotMade) {
+  ScopedSetting cap(L"Icons.MaxDownloadsPerAnswer", L"3");
+  std::atomic<int> attempts{0};
+  auto* answer = Ask(Records(10, Icon("down.png", 1000, &attempts)));
+  ASSERT_NE(answer, nullptr);
+  EXPECT_TRUE(answer->items.empty());
+  EXPECT_EQ(attempts.load(), 3);
+  const std::string log = CFileOperation::ReadFile(
+      host.data.path() + CCodeOperation::UTF_8ToUnicode(LogHelper::kFileName));
+  EXPECT_EQ(CountOf(log, kBudgetLine), 1u) << log;
+  EXPECT_NE(log.find("10 icons not downloaded"), std::string::npos) << log;
+}
+
+TEST_F(PreInstallRecommendSoftTest, StalledIconsEndAtTheDeadline) {
+  ScopedSetting stall(L"Net.StallTimeoutMs", L"200");
+  ScopedSetting deadline(L"Icons.DeadlineMs", L"600");
+  host.familyA.Serve("/icons/stall.png", LoopbackServer::Reply::Stalled("PNG-DATA", 2));
+  // Without the deadline: 40 records x 5 attempts x 200 ms.
+  Start(Records(40, host.familyA.url("/icons/stall.png")));
+  ASSERT_TRUE(host.window.WaitForType<ResponsePreInstallRecommendSoftMsg>(1, std::chrono::seconds(10)));
+  EXPECT_TRUE(host.window.All<ResponsePreInstallRecommendSoftMsg>().at(0)->items.empty());
+  EXPECT_LT(host.familyA.requestCount(), 40u);
+}
+
+TEST_F(PreInstallRecommendSoftTest, StopRequestEndsTheIconsWithoutAnAnswer) {
+  ScopedSetting stall(L"Net.StallTimeoutMs", L"300");
+  host.familyA.Serve("/icons/stall.png", LoopbackServer::Reply::Stalled("PNG-DATA", 2));
+  const int taskId = Start(Records(40, host.familyA.url("/icons/stall.png")));
+  ASSERT_TRUE(host.familyA.waitForRequests(2, std::chrono::seconds(10)));  // the list, an icon
+  Singleton::GetThreadManager()->ExitThread("GetRecommendSoftsPreInstall-" + std::to_string(taskId));
+  ASSERT_TRUE(host.WaitForWorkers(std::chrono::seconds(5)));
+  EXPECT_LE(host.familyA.requestCount(), 3u);
+  EXPECT_EQ(host.window.Count(), 0u);
 }
 
 }  // namespace

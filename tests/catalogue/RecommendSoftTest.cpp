@@ -10,6 +10,7 @@
 
 #include "catalogue/RecommendSoftMsg.h"
 #include "common/CCodeOperation.h"
+#include "framework/LogHelper.h"
 #include "framework/Singleton.h"
 #include "framework/ThreadManager.h"
 #include "support/Gate.h"
@@ -324,6 +325,84 @@ TEST(RecommendSoft, HostileAnswers) {
     ASSERT_NE(nullptr, Final(host));
     EXPECT_TRUE(Final(host)->success);
   }
+}
+
+}  // namespace
+
+// ---- the icon budget of one answer ---------------------------------------------------
+
+namespace {
+
+// `n` applications with icons of their own names, all at one address.
+std::string ListWithIcons(size_t n, const std::string& iconUrl) {
+  std::string list = R"({"Soft":[)";
+  for (size_t i = 0; i < n; ++i)
+    list += (i ? "," : "") + Element("T" + std::to_string(i), "id" + std::to_string(i), iconUrl);
+  return list + "]}";
+}
+
+size_t IconResends(const ModuleHost& host) {
+  size_t n = 0;
+  for (auto* m : host.window.All<ResponseInsertRecommendSoftMsg>()) n += m->isIconUpdate;
+  return n;
+}
+
+TEST(RecommendSoftIcons, DownloadsPastTheCapAreNotMadeAndCountAsMissing) {
+  ModuleHost host;
+  ScopedSetting cap(L"Icons.MaxDownloadsPerAnswer", L"3");
+  std::atomic<int> attempts{0};
+  host.familyA.Serve("/icon/x.png", [&](const LoopbackServer::Request&) {
+    ++attempts;
+    return LoopbackServer::Reply::Page(404, "none");
+  });
+  host.familyA.Serve(kListPath,
+                     LoopbackServer::Reply::Page(200, ListWithIcons(5, host.familyA.url("/icon/x.png"))));
+  ModuleHost::Connect(Android());
+  Request(L"android-1", ListUrl(host, "?a=1"), host).GetData();
+  ASSERT_TRUE(host.window.WaitForType<ResponseRecommendSoftMsg>(1));
+  ASSERT_TRUE(host.WaitForWorkers());
+  EXPECT_EQ(3, attempts.load());
+  // Every application is still sent again, with the path of its missing icon.
+  EXPECT_EQ(5u, IconResends(host));
+  for (auto* m : host.window.All<ResponseInsertRecommendSoftMsg>()) {
+    if (m->isIconUpdate) {
+      EXPECT_FALSE(m->iconPath.empty());
+    }
+  }
+  ASSERT_NE(nullptr, Final(host));
+  EXPECT_TRUE(Final(host)->success);
+  const std::string log = host.data.read(LogHelper::kFileName);
+  EXPECT_NE(log.find("5 icons not downloaded"), std::string::npos) << log;
+}
+
+TEST(RecommendSoftIcons, StalledIconsEndAtTheDeadline) {
+  ModuleHost host;
+  ScopedSetting stall(L"Net.StallTimeoutMs", L"200");
+  ScopedSetting deadline(L"Icons.DeadlineMs", L"600");
+  host.familyA.Serve("/icon/x.png", LoopbackServer::Reply::Stalled("PNG", 1));
+  // Without the deadline: 40 icons x 4 attempts x 200 ms.
+  host.familyA.Serve(kListPath,
+                     LoopbackServer::Reply::Page(200, ListWithIcons(40, host.familyA.url("/icon/x.png"))));
+  ModuleHost::Connect(Android());
+  Request(L"android-1", ListUrl(host, "?a=1"), host).GetData();
+  ASSERT_TRUE(host.window.WaitForType<ResponseRecommendSoftMsg>(1, std::chrono::seconds(10)));
+  EXPECT_EQ(40u, IconResends(host));
+  EXPECT_TRUE(Final(host)->success);
+}
+
+TEST(RecommendSoftIcons, StopRequestEndsTheIconsPromptly) {
+  ModuleHost host;
+  ScopedSetting stall(L"Net.StallTimeoutMs", L"300");
+  host.familyA.Serve("/icon/x.png", LoopbackServer::Reply::Stalled("PNG", 1));
+  host.familyA.Serve(kListPath,
+                     LoopbackServer::Reply::Page(200, ListWithIcons(40, host.familyA.url("/icon/x.png"))));
+  ModuleHost::Connect(Android());
+  Request(L"android-1", ListUrl(host, "?a=1"), host).GetData();
+  ASSERT_TRUE(host.familyA.waitForRequests(2, std::chrono::seconds(10)));  // the list, an icon
+  Singleton::GetThreadManager()->ExitThread("LoadRecommendSoftThread-com.x.app");
+  ASSERT_TRUE(host.window.WaitForType<ResponseRecommendSoftMsg>(1, std::chrono::seconds(5)));
+  EXPECT_LE(host.familyA.requestCount(), 3u);
+  EXPECT_FALSE(Final(host)->success);
 }
 
 }  // namespace

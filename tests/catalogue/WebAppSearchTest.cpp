@@ -10,6 +10,7 @@
 #include "catalogue/WebAppSearchMsg.h"
 #include "support/Gate.h"
 #include "support/ModuleHost.h"
+#include "support/ScopedSetting.h"
 
 using ostrel_test::Gate;
 using ostrel_test::kMsgDeliver;
@@ -17,6 +18,7 @@ using ostrel_test::kMsgGroupBegin;
 using ostrel_test::kMsgGroupEnd;
 using ostrel_test::LoopbackServer;
 using ostrel_test::ModuleHost;
+using ostrel_test::ScopedSetting;
 
 namespace {
 
@@ -216,6 +218,22 @@ TEST(WebAppSearch, AnotherKeywordRunsSideBySide) {
   ASSERT_TRUE(host.WaitForWorkers());
   EXPECT_EQ(host.window.Count(kMsgGroupBegin), 2u);
   EXPECT_EQ(host.window.All<ResponseWebAppSearchMsg>().back()->groupTaskId, first.taskId);
+}
+
+// The element cap holds per answer: the fallback's answer has a cap of its own.
+TEST(WebAppSearch, EachAnswerKeepsItsFirstElementsUpToTheCap) {
+  ModuleHost host;
+  ScopedSetting cap(L"WebApp.MaxItemsPerAnswer", L"2");
+  host.familyA.Serve(kSearchPath, LoopbackServer::Reply::Page(200, ListAnswer("data", "0", {1, 2, 3})));
+  host.familyA.Serve(kCommendPath, LoopbackServer::Reply::Page(200, ListAnswer("data", "9", {5, 6, 7})));
+  RequestWebAppSearchMsg request = Search(L"qq", L"Soft");
+  request.GetData();
+  ASSERT_TRUE(host.window.WaitForCount(kMsgGroupEnd, 1));
+  ASSERT_TRUE(host.WaitForWorkers());
+  const std::vector<Seen> expected = {{kMsgGroupBegin, 0, false, 0}, {kMsgDeliver, 1, false, 0},
+                                      {kMsgDeliver, 2, false, 0},    {kMsgDeliver, 5, true, 9},
+                                      {kMsgDeliver, 6, true, 9},     {kMsgGroupEnd, 6, true, 9}};
+  EXPECT_EQ(Sequence(host.window), expected);
 }
 
 }  // namespace

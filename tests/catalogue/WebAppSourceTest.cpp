@@ -5,15 +5,20 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "catalogue/CGetWebAppSource.h"
+#include "common/CFileOperation.h"
 #include "framework/CConfig.h"
+#include "support/HostAnswer.h"
 #include "support/ModuleHost.h"
 #include "support/ScopedSetting.h"
 #include "web/NetInfoHeler.h"
+#include "web/RequestDeviceInfoCacheMsg.h"
 
+using ostrel_test::HostAnswer;
 using ostrel_test::LoopbackServer;
 using ostrel_test::ModuleHost;
 using ostrel_test::ScopedSetting;
@@ -318,6 +323,124 @@ TEST(WebAppSourceAnswer, SuggestionItemsTakeTheDownloadTemplate) {
     EXPECT_TRUE(it.f_supportpad);
     EXPECT_TRUE(it.detailUrl.empty());
     EXPECT_TRUE(it.kind);
+  }
+}
+
+// ---- what one answer can cost ------------------------------------------------------
+
+std::string LogText(const ModuleHost& host) {
+  return CFileOperation::ReadFile(host.data.path() +
+                                  CCodeOperation::UTF_8ToUnicode(LogHelper::kFileName));
+}
+
+size_t Occurrences(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+std::string Elements(size_t n, const std::string& element = "{}") {
+  std::string list = "[";
+  for (size_t i = 0; i < n; ++i) list += (i ? "," : "") + element;
+  return list + "]";
+}
+
+constexpr char kItemCapLine[] = "past the cap of";
+constexpr char kAddressCapLine[] = "download addresses over";
+
+TEST(WebAppSourceLimits, ElementsPastTheCapAreNotReadAndLoggedOnce) {
+  struct Case {
+    const char* name;
+    const wchar_t* cap;  // null: the default
+    size_t elements;
+    size_t items;
+    size_t logLines;
+  };
+  const Case cases[] = {
+      {"20,000 tiny elements: the first 1,000", nullptr, 20000, 1000, 1},
+      {"a cap of 3 over 5", L"3", 5, 3, 1},
+      {"exactly the cap: nothing logged", L"3", 3, 3, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModuleHost host;
+    std::optional<ScopedSetting> cap;
+    if (c.cap != nullptr) cap.emplace(L"WebApp.MaxItemsPerAnswer", c.cap);
+    const std::string list = Elements(c.elements);
+
+    CGetWebAppSource search(L"k", L"", true, 0, false, L"4.4.2", 5);
+    ItemList items;
+    EXPECT_EQ(search.ReadAnswer(R"({"code":0,"cnt":7,"data":)" + list + "}", items), 7);
+    ASSERT_EQ(items.size(), c.items);
+    // The items kept are the first ones, in order.
+    EXPECT_NE(items.back()->detailUrl.find(L"positionindex=" + std::to_wstring(c.items - 1) + L"&"),
+              std::wstring::npos);
+
+    CGetWebAppKeySource suggestion(L"k", L"", true, 0, false, L"4.4.2", 5);
+    ItemList suggested;
+    EXPECT_EQ(suggestion.ReadKeyAnswer(
+                  R"({"code":0,"cnt":7,"result":{"downloadUrl":"http://dl/{index}","apps":)" +
+                      list + "}}",
+                  suggested),
+              7);
+    ASSERT_EQ(suggested.size(), c.items);
+    EXPECT_EQ(suggested.back()->f_downurl, L"http://dl/" + std::to_wstring(c.items - 1));
+
+    EXPECT_EQ(Occurrences(LogText(host), kItemCapLine), 2 * c.logLines);
+  }
+}
+
+TEST(WebAppSourceLimits, DeviceTailIsBuiltOncePerFetch) {
+  ModuleHost host;
+  // An unregistered iOS device: each tail asks the host for its cached record.
+  HostAnswer<RequestDeviceInfoCacheMsg> deviceCache;
+  CGetWebAppSource source(L"k", L"unregistered-1", true, 1, false, L"7.1.2", 5);
+  ItemList items;
+  ASSERT_EQ(source.ReadAnswer(R"({"code":0,"cnt":50,"data":)" + Elements(50) + "}", items), 50);
+  ASSERT_EQ(items.size(), 50u);
+  EXPECT_EQ(deviceCache.calls(), 1);
+  const std::wstring tail =
+      NetInfoHeler::GetInstance()->GetGlobalParam(L"unregistered-1", EnumPhoneOS_iOS, false);
+  for (const auto& item : items) {
+    ASSERT_GE(item->detailUrl.size(), tail.size());
+    EXPECT_EQ(item->detailUrl.substr(item->detailUrl.size() - tail.size()), tail);
+    EXPECT_EQ(item->f_downurl.substr(item->f_downurl.size() - tail.size()), tail);
+  }
+}
+
+TEST(WebAppSourceLimits, OversizeDownloadAddressesAreEmptyAndLoggedOnce) {
+  struct Case {
+    const char* name;
+    const wchar_t* cap;  // null: the default
+    std::string downloadUrl;
+    std::vector<std::string> names;
+    std::vector<std::wstring> expected;
+  };
+  const Case cases[] = {
+      {"a 100 KB template and 200 elements", nullptr,
+       "http://dl/" + std::string(100 * 1024, 'a') + "/{id}", std::vector<std::string>(200, "n"),
+       std::vector<std::wstring>(200, L"")},
+      {"only the expansion that outgrows the cap", L"64", "http://dl/{name}/{name}",
+       {"short", std::string(30, 'x'), "also"},
+       {L"http://dl/short/short", L"", L"http://dl/also/also"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModuleHost host;
+    std::optional<ScopedSetting> cap;
+    if (c.cap != nullptr) cap.emplace(L"WebApp.MaxDownloadUrlChars", c.cap);
+    std::string apps;
+    for (const std::string& name : c.names)
+      apps += (apps.empty() ? "" : ",") + std::string(R"({"id":1,"name":")") + name + "\"}";
+    CGetWebAppKeySource source(L"k", L"", true, 0, false, L"4.4.2", 5);
+    ItemList items;
+    ASSERT_EQ(source.ReadKeyAnswer(R"({"code":0,"cnt":1,"result":{"downloadUrl":")" +
+                                       c.downloadUrl + R"(","apps":[)" + apps + "]}}",
+                                   items),
+              1);
+    ASSERT_EQ(items.size(), c.expected.size());
+    for (size_t i = 0; i < items.size(); ++i) EXPECT_EQ(items[i]->f_downurl, c.expected[i]) << i;
+    EXPECT_EQ(Occurrences(LogText(host), kAddressCapLine), 1u);
   }
 }
 

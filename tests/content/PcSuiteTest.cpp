@@ -15,6 +15,9 @@
 #include "content/LoadPcSuiteThread.h"
 #include "content/PcSuiteDataMsg.h"
 #include "framework/CConfig.h"
+#include "framework/LogHelper.h"
+#include "framework/Singleton.h"
+#include "framework/ThreadManager.h"
 #include "support/Gate.h"
 #include "support/ModuleHost.h"
 #include "support/ScopedSetting.h"
@@ -272,6 +275,74 @@ TEST_F(PcSuiteTest, HostileIconNamesStayInsideTheIconFolder) {
       EXPECT_EQ(e.path().parent_path().filename(), "toolicons") << e.path();
     }
   }
+}
+
+// ---- the icon budget of one answer ---------------------------------------------------
+
+// `n` entries with icons /icons/p0.png ..., each served by `handler`.
+std::string ManyIcons(ModuleHost& host, size_t n, const LoopbackServer::Handler& handler) {
+  std::vector<std::string> entries;
+  for (size_t i = 0; i < n; ++i) {
+    const std::string name = "p" + std::to_string(i);
+    host.familyA.Serve("/icons/" + name + ".png", handler);
+    entries.push_back(Entry("v" + std::to_string(i), "all", name));
+  }
+  return List("5", entries);
+}
+
+size_t IconRequests(const ModuleHost& host) {
+  size_t n = 0;
+  for (const auto& r : host.familyA.requests()) n += r.path.rfind("/icons/p", 0) == 0;
+  return n;
+}
+
+TEST_F(PcSuiteTest, DownloadsPastTheCapAreNotMade) {
+  ScopedSetting cap(L"Icons.MaxDownloadsPerAnswer", L"3");
+  ServeList(5, ManyIcons(host, 10, [](const LoopbackServer::Request&) {
+    return LoopbackServer::Reply::Page(404, "none");
+  }));
+  auto* answer = Ask();
+  ASSERT_NE(answer, nullptr);
+  EXPECT_EQ(IconRequests(host), 3u);
+  ASSERT_EQ(answer->tools[-1].size(), 10u);
+  // Each keeps the path of its icon, as after a failed download.
+  EXPECT_EQ(answer->tools[-1][9].iconPath, IconFile(L"Allp9.png"));
+  const std::string log = host.data.read(LogHelper::kFileName);
+  EXPECT_NE(log.find("7 icons not downloaded"), std::string::npos) << log;
+}
+
+TEST_F(PcSuiteTest, StalledIconsEndAtTheDeadline) {
+  ScopedSetting stall(L"Net.StallTimeoutMs", L"200");
+  ScopedSetting deadline(L"Icons.DeadlineMs", L"600");
+  // Without the deadline: 60 icons x 200 ms.
+  ServeList(5, ManyIcons(host, 60, [](const LoopbackServer::Request&) {
+    return LoopbackServer::Reply::Stalled("PNG", 1);
+  }));
+  RequestPcSuiteDataMsg request;
+  request.dataUrl = CCodeOperation::UTF_8ToUnicode(host.familyA.url(kDataPath));
+  request.versionUrl = CCodeOperation::UTF_8ToUnicode(host.familyA.url(kVersionPath));
+  request.Send();
+  ASSERT_TRUE(host.window.WaitForType<ResponsePcSuiteDataMsg>(1, std::chrono::seconds(8)));
+  EXPECT_EQ(host.window.All<ResponsePcSuiteDataMsg>()[0]->tools[-1].size(), 60u);
+  EXPECT_LT(IconRequests(host), 60u);
+}
+
+TEST_F(PcSuiteTest, StopRequestEndsTheIconsWithoutAnAnswer) {
+  ScopedSetting stall(L"Net.StallTimeoutMs", L"300");
+  ServeList(5, ManyIcons(host, 60, [](const LoopbackServer::Request&) {
+    return LoopbackServer::Reply::Stalled("PNG", 1);
+  }));
+  // The launcher takes the next task id.
+  const int taskId = Singleton::GetThreadManager()->GetGUID() + 1;
+  RequestPcSuiteDataMsg request;
+  request.dataUrl = CCodeOperation::UTF_8ToUnicode(host.familyA.url(kDataPath));
+  request.versionUrl = CCodeOperation::UTF_8ToUnicode(host.familyA.url(kVersionPath));
+  request.Send();
+  ASSERT_TRUE(host.familyA.waitForRequests(3, std::chrono::seconds(10)));  // version, list, icon
+  Singleton::GetThreadManager()->ExitThread("LoadPcSuiteThread-" + std::to_string(taskId));
+  ASSERT_TRUE(host.WaitForWorkers(std::chrono::seconds(5)));
+  EXPECT_LE(IconRequests(host), 2u);
+  EXPECT_EQ(host.window.Count(), 0u);
 }
 
 TEST(PcSuiteParseTest, ListShapes) {
