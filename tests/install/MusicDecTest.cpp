@@ -419,6 +419,24 @@ TEST_F(MusicDecTest, StopAfterTheServiceAnsweredEndsSilently) {
   EXPECT_FALSE(MusicDecFolderExists());
 }
 
+TEST_F(MusicDecTest, StopWhileAnotherHoldsTheZipEndsTheWaitSilently) {
+  const int next = Singleton::GetThreadManager()->GetGUID() + 1;
+  const std::string name = "GetMusicDecThread-" + std::to_string(next);
+  ServeService(Answer(PackageUrl()));
+  ServePackage(GoodPackageBytes());
+  {
+    PathLock held(CConfig::GetInstance()->cacheDir + L"musicdec.zip");
+    Ask();
+    ASSERT_TRUE(host.familyA.waitForRequests(2, std::chrono::seconds(5)));  // service, package
+    Singleton::GetThreadManager()->ExitThread(name);
+    // Without giving up its wait the worker would outlive this hold.
+    ASSERT_TRUE(host.WaitForWorkers(std::chrono::seconds(5)));
+  }
+  EXPECT_EQ(host.window.CountOf<ResponseMusicDecMsg>(), 0u);
+  EXPECT_FALSE(host.data.exists("cache/musicdec.zip"));
+  EXPECT_FALSE(MusicDecFolderExists());
+}
+
 TEST_F(MusicDecTest, TwoRequestsAtOnceLeaveOneConsistentFolder) {
   ServeService(Answer(PackageUrl()));
   LoopbackServer::Reply slow = LoopbackServer::Reply::Page(200, GoodPackageBytes());

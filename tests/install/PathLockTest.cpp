@@ -10,6 +10,7 @@
 #include "framework/BaseThread.h"
 #include "framework/Singleton.h"
 #include "framework/ThreadManager.h"
+#include "support/BodyWorker.h"
 #include "support/Gate.h"
 
 namespace {
@@ -17,18 +18,7 @@ namespace {
 using namespace std::chrono_literals;
 using ostrel_test::Gate;
 
-class Worker : public BaseThread {
- public:
-  Worker(const std::string& name, std::function<void(BaseThread*)> body)
-      : BaseThread(name), body_(std::move(body)) {}
-  int Action() override {
-    body_(this);
-    return 0;
-  }
-
- private:
-  std::function<void(BaseThread*)> body_;
-};
+using Worker = ostrel_test::BodyWorker;
 
 class PathLockStopTest : public ::testing::Test {
  protected:

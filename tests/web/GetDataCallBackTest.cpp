@@ -14,6 +14,7 @@
 #include "framework/BaseThread.h"
 #include "framework/Singleton.h"
 #include "framework/ThreadManager.h"
+#include "support/BodyWorker.h"
 #include "support/Gate.h"
 #include "support/LoopbackServer.h"
 #include "support/ScopedSetting.h"
@@ -100,18 +101,7 @@ TEST(GetDataCallBackTest, CollectsAStreamedBodyAndStopsAnOversizedOne) {
   }
 }
 
-class Worker : public BaseThread {
- public:
-  Worker(const std::string& name, std::function<void(BaseThread*)> body)
-      : BaseThread(name), body_(std::move(body)) {}
-  int Action() override {
-    body_(this);
-    return 0;
-  }
-
- private:
-  std::function<void(BaseThread*)> body_;
-};
+using Worker = ostrel_test::BodyWorker;
 
 // A stop request ends a download that would otherwise wait out the stall
 // limit (30 s here): the callback's Progress sees the worker's stop.
