@@ -29,27 +29,57 @@ ThreadManager::~ThreadManager() {
 int ThreadManager::GetGUID() { return nextGuid_.fetch_add(1); }
 
 bool ThreadManager::Start(BaseThread* thread) {
+  std::unique_ptr<Record> failed;
+  {
+    MutexLock g(mutex_);
+    failed = StartLocked(thread);
+  }
+  // Never ran: deleted here, on its launcher's thread, outside the lock.
+  return failed == nullptr;
+}
+
+bool ThreadManager::StartReplacing(BaseThread* thread) {
+  if (thread->started_.exchange(true)) return false;
+  std::unique_ptr<Record> failed;
+  {
+    MutexLock g(mutex_);
+    ExitThreadLocked(thread->GetName());
+    failed = StartLocked(thread);
+  }
+  return failed == nullptr;
+}
+
+std::optional<int> ThreadManager::StartUnless(const std::string& name, bool (*isKind)(BaseThread*),
+                                              const std::function<BaseThread*()>& make) {
+  std::unique_ptr<Record> failed;
+  {
+    MutexLock g(mutex_);
+    if (const std::optional<int> running = RunningTaskIdLocked(name, isKind)) return running;
+    BaseThread* thread = make();
+    if (thread == nullptr) return std::nullopt;
+    thread->started_.store(true);
+    failed = StartLocked(thread);
+  }
+  return std::nullopt;
+}
+
+std::unique_ptr<ThreadManager::Record> ThreadManager::StartLocked(BaseThread* thread) {
   auto record = std::make_unique<Record>();
   record->thread.reset(thread);
   Record* r = record.get();
-  {
-    MutexLock g(mutex_);
-    running_.push_back(std::move(record));
-    try {
-      // Under the lock, so Finish (which takes it) sees th set.
-      r->th = std::thread(&ThreadManager::Body, this, r);
-      ++live_;
-      return true;
-    } catch (const std::system_error& e) {
-      LogHelper::GetInstance()->Write(1, L"thread %S could not start: %S",
-                                      r->thread->GetName().c_str(), e.what());
-      record = std::move(running_.back());
-      running_.pop_back();
-    }
+  running_.push_back(std::move(record));
+  try {
+    // Under the lock, so Finish (which takes it) sees th set.
+    r->th = std::thread(&ThreadManager::Body, this, r);
+    ++live_;
+    return nullptr;
+  } catch (const std::system_error& e) {
+    LogHelper::GetInstance()->Write(1, L"thread %S could not start: %S",
+                                    r->thread->GetName().c_str(), e.what());
+    record = std::move(running_.back());
+    running_.pop_back();
+    return record;
   }
-  // Never ran: deleted here, on its launcher's thread, outside the lock.
-  record.reset();
-  return false;
 }
 
 void ThreadManager::Body(ThreadManager* self, Record* r) {
@@ -95,6 +125,11 @@ BaseThread* ThreadManager::GetThread(const std::string& name) {
 std::optional<int> ThreadManager::RunningTaskId(const std::string& name,
                                                 bool (*isKind)(BaseThread*)) {
   MutexLock g(mutex_);
+  return RunningTaskIdLocked(name, isKind);
+}
+
+std::optional<int> ThreadManager::RunningTaskIdLocked(const std::string& name,
+                                                      bool (*isKind)(BaseThread*)) {
   for (auto it = running_.rbegin(); it != running_.rend(); ++it) {
     BaseThread* t = (*it)->thread.get();
     if (t->GetName() != name) continue;
@@ -106,6 +141,10 @@ std::optional<int> ThreadManager::RunningTaskId(const std::string& name,
 
 void ThreadManager::ExitThread(const std::string& name) {
   MutexLock g(mutex_);
+  ExitThreadLocked(name);
+}
+
+void ThreadManager::ExitThreadLocked(const std::string& name) {
   for (auto& r : running_)
     if (r->thread->GetName() == name) r->thread->RequestStop();
 }

@@ -11,10 +11,12 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <list>
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include "win32/ThreadAnnotations.h"
 #include "win32/WinTypes.h"
@@ -42,9 +44,27 @@ class ThreadManager {
   std::optional<int> RunningTaskIdOf(const std::string& name) {
     return RunningTaskId(name, [](BaseThread* t) { return dynamic_cast<W*>(t) != nullptr; });
   }
+  // The look-up and the start in one step under the manager's lock, so of
+  // callers racing on one name exactly one starts a worker: when the most
+  // recently started running thread of that name is a W, its taskId, and
+  // make is not called. Otherwise make() builds the worker (still under the
+  // lock: it must not call the manager) and it is started as by Run; the
+  // result is then empty (also when make gave null or no thread started).
+  template <class W, class Make>
+  std::optional<int> StartUnlessRunning(const std::string& name, Make&& make) {
+    static_assert(std::is_base_of_v<BaseThread, W>, "a worker is a BaseThread");
+    return StartUnless(
+        name, [](BaseThread* t) { return dynamic_cast<W*>(t) != nullptr; },
+        [&]() -> BaseThread* { return make(); });
+  }
   // Sets the stop request of every thread of that name running now and
   // signals its exit event; threads started later are not touched.
   void ExitThread(const std::string& name);
+  // ExitThread for the thread's name and the start of the thread (as by
+  // Run) in one acquisition of the lock, without waiting for the stopped
+  // ones to end: of callers racing on one name, only the worker registered
+  // last is left without a stop request. Ownership and result as Run.
+  bool StartReplacing(BaseThread* thread);
   // Waits until every started thread has finished: its Action returned and
   // its object was deleted. False when the time-out came first.
   bool WaitAll(DWORD timeoutMs);
@@ -54,10 +74,18 @@ class ThreadManager {
  private:
   friend class BaseThread;
   struct Record;
-  bool Start(BaseThread* thread);
+  bool Start(BaseThread* thread) EXCLUDES(mutex_);
+  // Registers and starts the thread; on failure gives its record back, to be
+  // deleted by the caller outside the lock.
+  std::unique_ptr<Record> StartLocked(BaseThread* thread) REQUIRES(mutex_);
+  std::optional<int> StartUnless(const std::string& name, bool (*isKind)(BaseThread*),
+                                 const std::function<BaseThread*()>& make) EXCLUDES(mutex_);
   void Finish(Record* record) EXCLUDES(mutex_);
   std::optional<int> RunningTaskId(const std::string& name, bool (*isKind)(BaseThread*))
       EXCLUDES(mutex_);
+  std::optional<int> RunningTaskIdLocked(const std::string& name, bool (*isKind)(BaseThread*))
+      REQUIRES(mutex_);
+  void ExitThreadLocked(const std::string& name) REQUIRES(mutex_);
   static void Body(ThreadManager* self, Record* record);
 
   mutable ostrel_platform::Mutex mutex_;

@@ -22,7 +22,9 @@
 //
 // Every launcher returns true: for a null request, a skipped, cancelled or
 // refused one as well. Launchers run on the caller's thread (the host's) and
-// hold no lock of their own.
+// hold no lock of their own. A skip kind's factory runs under the thread
+// manager's lock (its look-up and start are one step), so a factory never
+// calls the thread manager.
 #pragma once
 
 #include <concepts>
@@ -59,7 +61,9 @@ enum class TaskIdFrom {
 enum class WhenRunning {
   StartAnother,  // two requests start two workers
   Skip,          // a running worker of this class under the name: start none
+                 // (look-up and start are one step of the thread manager)
   Replace,       // ask the running worker of that name to stop, start anew
+                 // (one step of the thread manager, no wait for the old one)
 };
 
 enum class WriteTaskId {
@@ -216,34 +220,46 @@ bool Start(T* request, const LaunchPlan<T>& plan, Make&& make) {
     }
   }
 
+  // Makes the worker; one with handler bases of its own is offered no
+  // message before its constructor has finished.
+  auto makeWorker = [&]() -> Worker* {
+    if constexpr (std::is_base_of_v<HandlerSetTag, Worker>) {
+      MessageCenter::DeliveryGate gate(*Singleton::GetMessageCenter());
+      return make(name, taskId, req);
+    } else {
+      return make(name, taskId, req);
+    }
+  };
+
   ThreadManager* threads = Singleton::GetThreadManager();
-  switch (plan.whenRunning) {
-    case WhenRunning::Skip:
-      // Type test and read under the manager's lock: no pointer is kept.
-      if (const std::optional<int> running = threads->RunningTaskIdOf<Worker>(name)) {
-        writeBack(*running);
-        return true;
-      }
-      break;
-    case WhenRunning::Replace:
-      threads->ExitThread(name);
-      break;
-    case WhenRunning::StartAnother:
-      break;
+  if (plan.whenRunning == WhenRunning::Skip) {
+    // Look-up and start in one step under the manager's lock (the worker is
+    // made under it too), so requests racing on one name start one worker.
+    bool made = false;
+    const std::optional<int> running = threads->StartUnlessRunning<Worker>(name, [&]() -> Worker* {
+      Worker* worker = makeWorker();
+      made = worker != nullptr;
+      if (made && plan.writeTaskId == WriteTaskId::BeforeRun) writeBack(taskId);
+      return worker;
+    });
+    if (running) {
+      writeBack(*running);
+    } else if (made && plan.writeTaskId == WriteTaskId::AfterRun) {
+      writeBack(taskId);
+    }
+    return true;
   }
 
-  Worker* worker = nullptr;
-  if constexpr (std::is_base_of_v<HandlerSetTag, Worker>) {
-    // A worker with handler bases of its own is offered no message before
-    // its constructor has finished.
-    MessageCenter::DeliveryGate gate(*Singleton::GetMessageCenter());
-    worker = make(name, taskId, req);
-  } else {
-    worker = make(name, taskId, req);
-  }
+  Worker* worker = makeWorker();
   if (worker == nullptr) return true;
   if (plan.writeTaskId == WriteTaskId::BeforeRun) writeBack(taskId);
-  worker->Run();  // the manager owns the worker from here, whatever the result
+  // The manager owns the worker from here, whatever the result.
+  if (plan.whenRunning == WhenRunning::Replace) {
+    // Stops the running worker of the name and starts this one in one step.
+    threads->StartReplacing(worker);
+  } else {
+    worker->Run();
+  }
   if (plan.writeTaskId == WriteTaskId::AfterRun) writeBack(taskId);
   return true;
 }

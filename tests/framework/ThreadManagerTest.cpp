@@ -184,6 +184,68 @@ TEST_F(ThreadManagerTest, ExitThreadStopsOnlyTheNamedRunningThread) {
   EXPECT_FALSE(laterStopped.load());
 }
 
+// Many callers at once on one name: the look-up and the start are one step,
+// so one worker is made and started, and every other caller gets its task id
+// without making one.
+TEST_F(ThreadManagerTest, StartUnlessRunningStartsOneWorkerForCallersRacingOnAName) {
+  constexpr int kCallers = 8, kRounds = 20;
+  for (int round = 0; round < kRounds; ++round) {
+    Gate go, release;
+    std::atomic<int> made{0};
+    std::vector<std::optional<int>> seen(kCallers);
+    std::vector<std::thread> callers;
+    for (int c = 0; c < kCallers; ++c)
+      callers.emplace_back([&, c] {
+        go.Wait();
+        seen[c] = tm->StartUnlessRunning<Worker>("tm-once", [&] {
+          auto* w = new Worker("tm-once", [&](Worker&) { return release.Wait() ? 0 : 1; });
+          w->taskId = 1000 + made.fetch_add(1);
+          return w;
+        });
+      });
+    go.Open();
+    for (auto& t : callers) t.join();
+    EXPECT_EQ(made.load(), 1);
+    EXPECT_EQ(tm->RunningCount(), 1u);
+    int skipped = 0;
+    for (const auto& s : seen)
+      if (s) {
+        EXPECT_EQ(*s, 1000);
+        ++skipped;
+      }
+    EXPECT_EQ(skipped, kCallers - 1);
+    // A running thread of another class under the name does not count.
+    EXPECT_EQ(tm->StartUnlessRunning<OtherWorker>("tm-once", [] { return nullptr; }), std::nullopt);
+    release.Open();
+    ASSERT_TRUE(tm->WaitAll(5000));
+  }
+}
+
+// Callers replacing at once: each stops the workers of the name registered
+// before its own, in the same step, so exactly one is left unstopped.
+TEST_F(ThreadManagerTest, StartReplacingLeavesOneWorkerOfANameUnstopped) {
+  constexpr int kCallers = 8, kRounds = 20;
+  for (int round = 0; round < kRounds; ++round) {
+    Gate go, release;
+    std::atomic<int> unstopped{0};
+    std::vector<std::thread> callers;
+    for (int c = 0; c < kCallers; ++c)
+      callers.emplace_back([&] {
+        go.Wait();
+        EXPECT_TRUE(tm->StartReplacing(new Worker("tm-replace", [&](Worker& self) {
+          release.Wait();
+          if (!self.CheckExit()) ++unstopped;
+          return 0;
+        })));
+      });
+    go.Open();
+    for (auto& t : callers) t.join();
+    release.Open();
+    ASSERT_TRUE(tm->WaitAll(5000));
+    EXPECT_EQ(unstopped.load(), 1);
+  }
+}
+
 TEST_F(ThreadManagerTest, ExceptionLeavingActionIsCaughtAndLogged) {
   ostrel_test::TempDir dir;
   LogHelper::GetInstance()->SetFolder(dir.path());
