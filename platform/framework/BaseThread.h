@@ -1,14 +1,6 @@
 // A worker thread of the framework. The subclass supplies Action, which runs
 // once on a thread of its own after Run.
 //
-// That thread is a framework thread that may have run earlier workers and
-// may run later ones, parked in between (see ThreadManager.h). Nothing of an
-// earlier worker reaches Action, except this thread-local state, which may
-// carry over: the random engine of MyStrOperation (seeded once per thread)
-// and the window layer's current-window record (set only on a window's own
-// thread, so always empty on a worker's). The WinINet layer's last error is
-// reset to ERROR_SUCCESS before the thread parks.
-//
 // Ownership: Run hands the object to the thread manager, also when it fails
 // (it returns false then and the manager disposes of the object); the caller
 // keeps no pointer and never deletes a started worker. An object that was

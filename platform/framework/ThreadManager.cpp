@@ -1,82 +1,29 @@
 #include "framework/ThreadManager.h"
 
-#include <algorithm>
 #include <chrono>
 #include <exception>
-#include <set>
 #include <system_error>
 #include <thread>
 
 #include "framework/BaseThread.h"
 #include "framework/LogHelper.h"
-#include "win32/Settings.h"
-#include "win32/WinInet.h"
 
 using ostrel_platform::MutexLock;
 
 struct ThreadManager::Record {
   std::unique_ptr<BaseThread> thread;  // its name is fixed, so readable from any thread
+  std::thread th;  // set under mutex_ by Start; detached by the thread itself
 };
 
-// One framework thread. While it runs a worker only that thread touches it;
-// while parked it is in parked_, and job and end are set under mutex_.
-struct ThreadManager::Slot {
-  std::thread th;  // set under mutex_ by StartLocked
-  std::condition_variable wake;  // a job was handed over, or end was set
-  Record* job = nullptr;
-  bool end = false;  // EndParked took it: it returns, and EndParked joins and deletes it
-};
-
-namespace {
-
-constexpr long long kDefaultMaxIdle = 16;
-constexpr long long kDefaultIdleMs = 30000;
-
-// The managers alive, so the library's shutdown can end their parked threads.
-struct Managers {
-  ostrel_platform::Mutex mutex;
-  std::set<ThreadManager*> all GUARDED_BY(mutex);
-};
-
-Managers& AllManagers() {
-  // Never destroyed: managers may be made or destroyed during static destruction.
-  static Managers* managers = new Managers;
-  return *managers;
-}
-
-// Static destruction of the framework library (its unloading, or the
-// process's exit) ends the parked threads of every manager.
-struct EndParkedAtShutdown {
-  ~EndParkedAtShutdown() {
-    std::vector<ThreadManager*> managers;
-    {
-      MutexLock g(AllManagers().mutex);
-      managers.assign(AllManagers().all.begin(), AllManagers().all.end());
-    }
-    for (ThreadManager* m : managers) m->EndParked();
-  }
-} endParkedAtShutdown;
-
-}  // namespace
-
-ThreadManager::ThreadManager() {
-  MutexLock g(AllManagers().mutex);
-  AllManagers().all.insert(this);
-}
+ThreadManager::ThreadManager() = default;
 
 ThreadManager::~ThreadManager() {
   // The process-wide manager is never destroyed; another instance is.
-  {
-    MutexLock g(AllManagers().mutex);
-    AllManagers().all.erase(this);
-  }
   {
     MutexLock g(mutex_);
     for (auto& r : running_) r->thread->RequestStop();
   }
   WaitAll(INFINITE);
-  // Every thread has parked or ended in the step that deleted its worker.
-  EndParked();
 }
 
 int ThreadManager::GetGUID() { return nextGuid_.fetch_add(1); }
@@ -121,21 +68,10 @@ std::unique_ptr<ThreadManager::Record> ThreadManager::StartLocked(BaseThread* th
   record->thread.reset(thread);
   Record* r = record.get();
   running_.push_back(std::move(record));
-  if (!parked_.empty()) {
-    Slot* slot = parked_.back();
-    parked_.pop_back();
-    slot->job = r;
-    slot->wake.notify_one();
-    ++live_;
-    return nullptr;
-  }
-  auto slot = std::make_unique<Slot>();
   try {
-    // Under the lock, so the thread (which takes it before it ends) sees th set.
-    slot->th = std::thread(&ThreadManager::Loop, this, slot.get(), r);
-    slot.release();  // the thread's own from here
+    // Under the lock, so Finish (which takes it) sees th set.
+    r->th = std::thread(&ThreadManager::Body, this, r);
     ++live_;
-    ++startedThreads_;
     return nullptr;
   } catch (const std::system_error& e) {
     LogHelper::GetInstance()->Write(1, L"thread %S could not start: %S",
@@ -146,11 +82,7 @@ std::unique_ptr<ThreadManager::Record> ThreadManager::StartLocked(BaseThread* th
   }
 }
 
-void ThreadManager::Loop(ThreadManager* self, Slot* slot, Record* first) {
-  for (Record* r = first; r != nullptr;) r = self->RunAndPark(slot, r);
-}
-
-ThreadManager::Record* ThreadManager::RunAndPark(Slot* slot, Record* r) {
+void ThreadManager::Body(ThreadManager* self, Record* r) {
   try {
     r->thread->Action();
   } catch (const std::exception& e) {
@@ -160,6 +92,10 @@ ThreadManager::Record* ThreadManager::RunAndPark(Slot* slot, Record* r) {
     LogHelper::GetInstance()->Write(1, L"thread %S ended by an unknown exception",
                                     r->thread->GetName().c_str());
   }
+  self->Finish(r);
+}
+
+void ThreadManager::Finish(Record* r) {
   std::unique_ptr<Record> mine;
   {
     MutexLock g(mutex_);
@@ -172,58 +108,11 @@ ThreadManager::Record* ThreadManager::RunAndPark(Slot* slot, Record* r) {
     }
   }
   // No look-up finds it now, so no other thread reads the object.
+  mine->th.detach();
   mine.reset();  // the worker's destructor, on its own thread
-  // Nothing of this worker reaches the next one on this thread.
-  SetLastError(ERROR_SUCCESS);
-  const long long maxIdle = ostrel_platform::GetSettingInt(L"Threads.MaxIdle", kDefaultMaxIdle);
-  long long idleMs = ostrel_platform::GetSettingInt(L"Threads.IdleMs", kDefaultIdleMs);
-  if (idleMs <= 0) idleMs = kDefaultIdleMs;
-
-  MutexLock lock(mutex_);
+  MutexLock g(mutex_);
   --live_;
   allDone_.notify_all();
-  // Parking in the same step as the count, so once WaitAll has seen no
-  // worker every thread has parked or is ending.
-  bool park = !ending_ && static_cast<long long>(parked_.size()) < std::max(maxIdle, 0LL);
-  if (park) {
-    parked_.push_back(slot);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(idleMs);
-    while (slot->job == nullptr && !slot->end) {
-      if (!lock.WaitUntil(slot->wake, deadline) && slot->job == nullptr && !slot->end) {
-        // Idle too long: leave the park.
-        parked_.erase(std::find(parked_.begin(), parked_.end(), slot));
-        park = false;
-        break;
-      }
-    }
-    if (slot->end) return nullptr;  // EndParked joins and deletes this slot
-    if (park) {
-      Record* next = slot->job;
-      slot->job = nullptr;
-      return next;
-    }
-  }
-  // This thread ends by itself: nobody joins it.
-  slot->th.detach();
-  delete slot;
-  return nullptr;
-}
-
-void ThreadManager::EndParked() {
-  std::vector<Slot*> ending;
-  {
-    MutexLock g(mutex_);
-    ending_ = true;
-    ending.swap(parked_);
-    for (Slot* slot : ending) {
-      slot->end = true;
-      slot->wake.notify_one();
-    }
-  }
-  for (Slot* slot : ending) {
-    slot->th.join();
-    delete slot;
-  }
 }
 
 BaseThread* ThreadManager::GetThread(const std::string& name) {
@@ -275,14 +164,4 @@ bool ThreadManager::WaitAll(DWORD timeoutMs) {
 size_t ThreadManager::RunningCount() const {
   MutexLock g(mutex_);
   return running_.size();
-}
-
-size_t ThreadManager::ParkedCount() const {
-  MutexLock g(mutex_);
-  return parked_.size();
-}
-
-size_t ThreadManager::StartedThreadCount() const {
-  MutexLock g(mutex_);
-  return startedThreads_;
 }

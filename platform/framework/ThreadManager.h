@@ -3,20 +3,9 @@
 // A thread is known by name from Run until its Action returns. Then, on its
 // own thread, it leaves the table under the manager's lock, its object is
 // deleted (outside the lock: a worker's destructor may call into the
-// framework); no other caller ever joins or deletes it. Look-ups that read a
-// running worker (RunningTaskIdOf, ExitThread) do so under the lock, where
-// its object cannot be deleted. Thread-safe.
-//
-// Parked threads: a framework thread whose worker has been deleted parks,
-// and Start hands the next worker to a parked thread when there is one
-// (the most recently parked), else starts a new thread. At most
-// "Threads.MaxIdle" threads stay parked (default 16; 0 parks none, so each
-// worker has a thread of its own as before); a parked thread ends after
-// "Threads.IdleMs" without work (default 30000). Both are read as a thread
-// parks. Before a thread parks, the WinINet layer's last error is reset (see
-// BaseThread.h for what carries over). Only parked threads are ended at
-// shutdown: when the framework library is unloaded or the process exits
-// (running workers are left alone, as Release leaves them).
+// framework) and its thread detaches; no other caller ever joins or deletes
+// it. Look-ups that read a running worker (RunningTaskIdOf, ExitThread) do so
+// under the lock, where its object cannot be deleted. Thread-safe.
 #pragma once
 
 #include <atomic>
@@ -28,7 +17,6 @@
 #include <optional>
 #include <string>
 #include <type_traits>
-#include <vector>
 
 #include "win32/ThreadAnnotations.h"
 #include "win32/WinTypes.h"
@@ -82,40 +70,27 @@ class ThreadManager {
   bool WaitAll(DWORD timeoutMs);
   // Threads whose Action has not returned.
   size_t RunningCount() const;
-  // Framework threads parked now, and started since the manager was made
-  // (parked ones reused are not counted again). For tests and benchmarks.
-  size_t ParkedCount() const;
-  size_t StartedThreadCount() const;
-  // Ends the parked threads (and waits for them) and parks none from now on;
-  // running workers are left alone. Run at shutdown.
-  void EndParked() EXCLUDES(mutex_);
 
  private:
   friend class BaseThread;
   struct Record;
-  struct Slot;
   bool Start(BaseThread* thread) EXCLUDES(mutex_);
   // Registers and starts the thread; on failure gives its record back, to be
   // deleted by the caller outside the lock.
   std::unique_ptr<Record> StartLocked(BaseThread* thread) REQUIRES(mutex_);
   std::optional<int> StartUnless(const std::string& name, bool (*isKind)(BaseThread*),
                                  const std::function<BaseThread*()>& make) EXCLUDES(mutex_);
-  // Runs one worker to its deletion; then parks the thread, and gives the
-  // next worker handed to it, or null when the thread is to end.
-  Record* RunAndPark(Slot* slot, Record* record) EXCLUDES(mutex_);
-  static void Loop(ThreadManager* self, Slot* slot, Record* first);
+  void Finish(Record* record) EXCLUDES(mutex_);
   std::optional<int> RunningTaskId(const std::string& name, bool (*isKind)(BaseThread*))
       EXCLUDES(mutex_);
   std::optional<int> RunningTaskIdLocked(const std::string& name, bool (*isKind)(BaseThread*))
       REQUIRES(mutex_);
   void ExitThreadLocked(const std::string& name) REQUIRES(mutex_);
+  static void Body(ThreadManager* self, Record* record);
 
   mutable ostrel_platform::Mutex mutex_;
   std::condition_variable allDone_;  // a thread finished
   std::list<std::unique_ptr<Record>> running_ GUARDED_BY(mutex_);  // start order
   size_t live_ GUARDED_BY(mutex_) = 0;  // started and not yet deleted
-  std::vector<Slot*> parked_ GUARDED_BY(mutex_);  // park order; the last is handed out first
-  size_t startedThreads_ GUARDED_BY(mutex_) = 0;
-  bool ending_ GUARDED_BY(mutex_) = false;  // EndParked ran: park no more
   std::atomic<int> nextGuid_{1};
 };

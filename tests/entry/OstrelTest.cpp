@@ -262,21 +262,6 @@ TEST_F(Entry, WorkerRunningAcrossReleaseStillAnswers) {
   EXPECT_TRUE(host.WaitForWorkers());
 }
 
-// Requests one after another reuse the framework's parked threads.
-TEST_F(Entry, SequentialRequestsStartFewThreads) {
-  ostrel_test::ModuleHost host;
-  ThreadManager* threads = Singleton::GetThreadManager();
-  const size_t started = threads->StartedThreadCount();
-  for (int i = 0; i < 1000; ++i) {
-    RequestGetRankSoftsInfoMsg request;
-    request.deviceId = L"no-such-device";  // the worker ends at once
-    request.GetData();
-    ASSERT_NE(request.taskId, 0);
-    ASSERT_TRUE(host.WaitForWorkers());
-  }
-  EXPECT_LE(threads->StartedThreadCount() - started, 5u);
-}
-
 TEST_F(Entry, ReleaseWithoutInstanceDoesNothing) {
   Ostrel::Release();
   Ostrel::Release();

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -16,10 +15,8 @@
 #include "framework/Singleton.h"
 #include "framework/ThreadManager.h"
 #include "support/Gate.h"
-#include "support/ScopedSetting.h"
 #include "support/TempDir.h"
 #include "win32/Sync.h"
-#include "win32/WinInet.h"
 
 namespace {
 
@@ -268,98 +265,6 @@ TEST_F(ThreadManagerTest, WaitAllTimesOutWhileAWorkerRuns) {
   EXPECT_FALSE(tm->WaitAll(30));
   release.Open();
   EXPECT_TRUE(tm->WaitAll(5000));
-}
-
-// A finished thread parks; the next worker runs on it, is known by name
-// while it runs, is stopped by ExitThread, and starts from a clean last
-// error; WaitAll does not wait for parked threads.
-TEST_F(ThreadManagerTest, NextWorkerRunsOnAParkedThread) {
-  std::mutex m;
-  std::thread::id firstOn, secondOn;
-  DWORD errorSeen = 1;
-  ASSERT_TRUE((new Worker("tm-park-first", [&](Worker&) {
-                std::lock_guard<std::mutex> g(m);
-                firstOn = std::this_thread::get_id();
-                SetLastError(12029);  // a failed connect, left behind
-                return 0;
-              }))->Run());
-  ASSERT_TRUE(tm->WaitAll(5000));  // parked threads are not waited for
-  ASSERT_GE(tm->ParkedCount(), 1u);
-  const size_t started = tm->StartedThreadCount();
-
-  Gate running;
-  auto* second = new Worker("tm-park-second", [&](Worker& self) {
-    {
-      std::lock_guard<std::mutex> g(m);
-      secondOn = std::this_thread::get_id();
-      errorSeen = GetLastError();
-    }
-    running.Open();
-    return self.WaitExit(5000) ? 0 : 1;
-  });
-  second->taskId = 31;
-  ASSERT_TRUE(second->Run());
-  ASSERT_TRUE(running.Wait());
-  EXPECT_EQ(tm->GetThread("tm-park-second"), second);
-  EXPECT_EQ(tm->RunningTaskIdOf<Worker>("tm-park-second"), 31);
-  EXPECT_EQ(tm->StartedThreadCount(), started);
-  EXPECT_FALSE(tm->WaitAll(30));
-  tm->ExitThread("tm-park-second");
-  ASSERT_TRUE(tm->WaitAll(5000));
-  std::lock_guard<std::mutex> g(m);
-  EXPECT_EQ(secondOn, firstOn);
-  EXPECT_EQ(errorSeen, static_cast<DWORD>(ERROR_SUCCESS));
-}
-
-TEST_F(ThreadManagerTest, AThousandSequentialWorkersStartFewThreads) {
-  const size_t started = tm->StartedThreadCount();
-  std::atomic<int> destroyed{0};
-  for (int i = 0; i < 1000; ++i) {
-    ASSERT_TRUE((new Worker("tm-sequential", [](Worker&) { return 0; }, &destroyed))->Run());
-    ASSERT_TRUE(tm->WaitAll(5000));
-    ASSERT_EQ(destroyed.load(), i + 1);  // deleted before WaitAll returned
-  }
-  EXPECT_LE(tm->StartedThreadCount() - started, 2u);
-}
-
-// At most Threads.MaxIdle stay parked, and each ends after Threads.IdleMs.
-TEST_F(ThreadManagerTest, IdleLimitsEndParkedThreads) {
-  ostrel_test::ScopedSetting maxIdle(L"Threads.MaxIdle", L"2");
-  ostrel_test::ScopedSetting idleMs(L"Threads.IdleMs", L"50");
-  // More workers at once than threads are parked, so every parked thread
-  // runs one and parks again under these limits.
-  const size_t workers = std::max<size_t>(tm->ParkedCount() + 1, 6);
-  Gate release;
-  std::atomic<size_t> running{0};
-  for (size_t i = 0; i < workers; ++i)
-    ASSERT_TRUE((new Worker("tm-idle", [&](Worker&) {
-                  ++running;
-                  return release.Wait() ? 0 : 1;
-                }))->Run());
-  for (int spin = 0; spin < 5000 && running.load() < workers; ++spin)
-    std::this_thread::sleep_for(1ms);
-  ASSERT_EQ(running.load(), workers);
-  EXPECT_EQ(tm->ParkedCount(), 0u);
-  release.Open();
-  ASSERT_TRUE(tm->WaitAll(5000));
-  EXPECT_LE(tm->ParkedCount(), 2u);
-  for (int spin = 0; spin < 5000 && tm->ParkedCount() != 0; ++spin) std::this_thread::sleep_for(1ms);
-  EXPECT_EQ(tm->ParkedCount(), 0u);
-}
-
-// A manager of its own ends its parked threads when destroyed, after its
-// workers (stopped first) have been deleted.
-TEST(ThreadManagerOwn, DestructionStopsWorkersAndEndsParkedThreads) {
-  std::atomic<int> destroyed{0};
-  {
-    ThreadManager own;
-    for (int i = 0; i < 3; ++i)
-      EXPECT_TRUE(own.StartReplacing(new Worker("tm-own-" + std::to_string(i), [](Worker& self) {
-        return self.WaitExit(5000) ? 0 : 1;
-      }, &destroyed)));
-    EXPECT_EQ(own.RunningCount(), 3u);
-  }
-  EXPECT_EQ(destroyed.load(), 3);
 }
 
 TEST(ThreadManagerGuidTest, UniqueAcrossThreads) {
