@@ -198,7 +198,7 @@ TEST(RecommendationFailuresTest, StalledServiceGivesTheEmptyAnswerWithinTheTimeO
   for (const Kind& kind : Kinds(host)) {
     SCOPED_TRACE(kind.name);
     host.window.Clear();
-    LoopbackServer::Reply stalled = LoopbackServer::Reply::Stalled(kind.goodAnswer, stalled.body.size() / 2);
+    LoopbackServer::Reply stalled = LoopbackServer::Reply::Stalled(kind.goodAnswer, kind.goodAnswer.size() / 2);
     stalled.stallLimit = std::chrono::seconds(30);
     Service(host, kind).Serve(kind.path, stalled);
     kind.ask();
