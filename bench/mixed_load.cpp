@@ -5,7 +5,11 @@
 // requests share the machine). Each run checks that every request got
 // exactly one final answer (of its failure sort where its service
 // misbehaves) and prints the wall time, the answers per second and the peak
-// resident memory of that run alone (the peak is reset before each run).
+// resident memory of that run alone (the peak is reset before each run),
+// beside the peak number of requests in flight (workers running) and of the
+// process's threads (sampled every millisecond), and the memory per request
+// in flight: the peak's growth over the resident size at the run's start,
+// over the peak in flight; and when the host threads had sent everything.
 //
 // The sample services run in a child process forked before anything else
 // starts, so the peak is the module's and its host's, not the services'
@@ -22,6 +26,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -34,6 +39,8 @@
 #include <vector>
 
 #include "catalogue/HotRecommendCacheTestPeer.h"
+#include "framework/Singleton.h"
+#include "framework/ThreadManager.h"
 #include "support/ModuleHost.h"
 #include "support/SampleServices.h"
 #include "support/ScopedSetting.h"
@@ -49,12 +56,16 @@ constexpr int kPerKind = 500;
 
 // The kernel's peak resident size of this process (VmHWM), in kB; writing
 // "5" to clear_refs starts it again from the present size.
-long PeakResidentKb() {
+long StatusField(const char* field) {
+  const std::string key = field;
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    if (line.rfind(key, 0) == 0) return std::stol(line.substr(key.size()));
   return 0;
 }
+long PeakResidentKb() { return StatusField("VmHWM:"); }
+long ResidentKb() { return StatusField("VmRSS:"); }
+long ThreadCount() { return StatusField("Threads:"); }
 
 void ResetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
@@ -151,7 +162,20 @@ void Run(benchmark::State& state, const std::map<std::string, Misbehaviour>& fau
 
   for (auto _ : state) {
     ResetPeakResident();
+    const long startKb = ResidentKb();
     const auto start = std::chrono::steady_clock::now();
+    // Peaks of requests in flight and of threads, sampled.
+    std::atomic<bool> sampling{true};
+    size_t peakInFlight = 0;
+    long peakThreads = 0;
+    std::thread sampler([&] {
+      ThreadManager* threads = Singleton::GetThreadManager();
+      while (sampling.load()) {
+        peakInFlight = std::max(peakInFlight, threads->RunningCount());
+        peakThreads = std::max(peakThreads, ThreadCount());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
     // From the first request on, the records are reduced as they come: kept
     // whole, they would be a large share of the peak and measure the
     // benchmark, not the module. The tally is this thread's alone.
@@ -168,24 +192,35 @@ void Run(benchmark::State& state, const std::map<std::string, Misbehaviour>& fau
     });
     const std::vector<SentRequest> sent =
         SendRequests(total, kThreads, faults, base);
+    const double sendSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     due = AnswersDue(sent);
     housekeeper.join();
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     host.WaitForWorkers(std::chrono::seconds(30));
-    const double peakMb = PeakResidentKb() / 1024.0;
+    sampling = false;
+    sampler.join();
+    const long peakKb = PeakResidentKb();
+    const double peakMb = peakKb / 1024.0;
+    const double perInFlightKb =
+        peakInFlight > 0 ? static_cast<double>(peakKb - startKb) / static_cast<double>(peakInFlight) : 0.0;
     std::string fault = all ? "" : "not every request was answered; ";
     tally.Add(host.window.Take());
     for (const std::string& f : VerifyAnswers(sent, tally.ByKind())) fault += f + "; ";
     if (ServiceProcess::Unserved() != 0) fault += "requests no sample serves; ";
-    std::printf("%s: %zu kinds, %d requests, %.3f s wall, %.0f answers/s, peak resident %.1f MB%s%s\n",
+    std::printf("%s: %zu kinds, %d requests, %.3f s wall, %.0f answers/s, peak resident %.1f MB, "
+                "peak in flight %zu, peak threads %ld, %.1f kB per request in flight, all sent after %.3f s%s%s\n",
                 faults.empty() ? "mixed load" : "mixed load, one service in five misbehaving",
-                Kinds().size(), total, seconds, total / seconds, peakMb,
-                fault.empty() ? "" : ": ", fault.c_str());
+                Kinds().size(), total, seconds, total / seconds, peakMb, peakInFlight, peakThreads,
+                perInFlightKb, sendSeconds, fault.empty() ? "" : ": ", fault.c_str());
     std::fflush(stdout);
     if (!fault.empty()) state.SkipWithError(fault.c_str());
     state.counters["answers_per_s"] = total / seconds;
     state.counters["peak_rss_mb"] = peakMb;
+    state.counters["peak_in_flight"] = static_cast<double>(peakInFlight);
+    state.counters["peak_threads"] = static_cast<double>(peakThreads);
+    state.counters["kb_per_in_flight"] = perInFlightKb;
   }
   HotRecommendCacheTestPeer::Clear();
 }
