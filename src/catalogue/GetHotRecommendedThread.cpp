@@ -69,6 +69,8 @@ int GetHotRecommendedThread::Action() {
   answer.platform = platform_;
   answer.type = type_;
   // What went out, so the failure path sends only what is missing.
+  // BeginGroup's send is its last step: once it returned, the 1123 is out.
+  bool begun = false;
   bool itemsSent = false;
   bool ended = false;
 
@@ -91,6 +93,7 @@ int GetHotRecommendedThread::Action() {
       "GetHotRecommendedThread",
       [&] {
         answer.BeginGroup();
+        begun = true;
         At(Point::GroupBegun);
         HotRecommendCache* cache = HotRecommendCache::GetInstance();
         if (cache->Count(type_, platform_, jailbroken_, fw_) != 0) {
@@ -127,7 +130,7 @@ int GetHotRecommendedThread::Action() {
         return 0;
       },
       [&] {
-        if (!answer.GroupBegun()) answer.BeginGroup();
+        if (!begun) answer.BeginGroup();
         if (!itemsSent) {
           answer.items.clear();
           sendItems();

@@ -54,19 +54,12 @@ class GroupMessage : public BaseMessage<T> {
   // Collects the handler list for T and sends the begin message (1123) to the
   // main window with a heap copy that carries it; the window owns the copy.
   void BeginGroup() {
-    groupBegun_ = false;
     delete[] handlers;
     handlers = nullptr;
     handlerCount = 0;
     Singleton::GetMessageCenter()->GroupMsgHandler(this, handlers, handlerCount);
     SendCopyTo(Singleton::_hWnd.load(), WM_OSTREL_GROUP_BEGIN, new T(this->Self()));
-    groupBegun_ = true;
   }
-
-  // True once the last BeginGroup handed its 1123 over, even when something
-  // after that threw, so a failure path completes the group without a second
-  // begin. The sender's own record: copies start without it.
-  bool GroupBegun() const { return groupBegun_; }
 
   void CopyHandlers(const GroupMessage& other) {
     if (&other == this) return;
@@ -79,9 +72,6 @@ class GroupMessage : public BaseMessage<T> {
     }
     this->flag = other.flag;
   }
-
- private:
-  bool groupBegun_ = false;
 };
 
 // Ends a grouped answer: sends a heap copy of message as window message 1122;
