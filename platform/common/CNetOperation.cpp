@@ -5,6 +5,7 @@
 #include "common/CStrOperation.h"
 #include "common/CurlSession.h"
 #include "common/FileWrite.h"
+#include "common/ResponseHead.h"
 #include "win32/Settings.h"
 
 using ostrel_common::CurlSession;
@@ -101,9 +102,17 @@ std::string CNetOperation::GetLocation(const std::string& url, bool /*flag*/) {
 }
 
 HeaderMap CNetOperation::GetResponseInfos(const std::string& url, bool follow) {
+  return ostrel_common::GetResponseHead(url, follow).headers;
+}
+
+long long CNetOperation::MaxBodyBytes() {
+  return ostrel_platform::GetSettingInt(L"Net.MaxBodyBytes", 64LL << 20);
+}
+
+ostrel_common::ResponseHead ostrel_common::GetResponseHead(const std::string& url, bool follow) {
   CurlSession s(url, follow);
   if (!FetchHeaders(s)) return {};
-  return s.Headers();
+  return ResponseHead{s.Status(), s.Headers()};
 }
 
 long long CNetOperation::GetContentLengthAndType(const std::string& url, std::string& type,

@@ -45,6 +45,9 @@ class CNetOperation {
   // value. Empty on a transport failure.
   static HeaderMap GetResponseInfos(const std::string& url, bool follow);
 
+  // The cap of bodies held in memory: "Net.MaxBodyBytes" (default 64 MiB).
+  static long long MaxBodyBytes();
+
   // Content-Length of the final answer to a HEAD request, 0 when unknown or
   // on failure; `type` gets Content-Type (empty when none).
   static long long GetContentLengthAndType(const std::string& url, std::string& type, bool follow);

@@ -1,5 +1,6 @@
 #include "common/CurlSession.h"
 
+#include "common/CNetOperation.h"
 #include "common/CStrOperation.h"
 #include "win32/Settings.h"
 #include "win32/UrlEscape.h"
@@ -130,7 +131,7 @@ std::string EscapeUrl(const std::string& url) {
 }
 
 CurlSession::BodySink CappedStringSink(std::string& out) {
-  const long long cap = ostrel_platform::GetSettingInt(L"Net.MaxBodyBytes", 64LL << 20);
+  const long long cap = CNetOperation::MaxBodyBytes();
   return [&out, cap](const char* data, size_t n) {
     if (static_cast<long long>(out.size() + n) > cap) return false;
     out.append(data, n);

@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/CCodeOperation.h"
+#include "common/CFileOperation.h"
+
 namespace ostrel_common {
 
 std::string TempNameFor(const std::string& target) {
@@ -16,6 +19,10 @@ std::string TempNameFor(const std::string& target) {
   size_t slash = target.rfind('/');
   if (slash != std::string::npos) dir = target.substr(0, slash + 1);
   return dir + ".ostrel-" + std::to_string(getpid()) + "-" + std::to_string(++counter) + ".tmp";
+}
+
+std::wstring TempNameFor(const std::wstring& target) {
+  return CCodeOperation::UTF_8ToUnicode(TempNameFor(CFileOperation::ToNativePath(target)));
 }
 
 bool MakeParent(const std::string& target) {

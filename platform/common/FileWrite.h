@@ -1,5 +1,6 @@
 // Writing a file through a temporary file in the same folder and a rename.
-// Internal to this library.
+// Internal to this library, but for TempNameFor, which the module's own
+// temporary and work files take too.
 #pragma once
 
 #include <cstddef>
@@ -39,8 +40,11 @@ class AtomicFile {
   bool closed_ = false;
 };
 
-// A unique name for a temporary file in the folder of `target`.
+// A unique name for a temporary file in the folder of `target` (process id
+// and counter: apart from another process's sharing the folder).
 std::string TempNameFor(const std::string& target);
+// The same for a module path (either separator), as a module path.
+std::wstring TempNameFor(const std::wstring& target);
 
 // Creates the folder of `target` and its missing parents; true when it
 // exists after (also when `target` names no folder).

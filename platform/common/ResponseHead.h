@@ -1,7 +1,7 @@
 // The status line's code with the headers of one answer, for a caller that
-// must tell an answer about the resource from an error page: what
-// CNetOperation::GetResponseInfos fetches (the request is stopped at the
-// first body byte), plus the final answer's status.
+// must tell an answer about the resource from an error page: the request
+// CNetOperation::GetResponseInfos makes (stopped at the first body byte),
+// which hands on only the headers.
 #pragma once
 
 #include <string>

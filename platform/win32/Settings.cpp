@@ -34,6 +34,12 @@ long long GetSettingInt(const std::wstring& key, long long fallback) {
   return (end && *end == L'\0') ? n : fallback;
 }
 
+long long GetSettingInRange(const std::wstring& key, long long fallback, long long low,
+                            long long high) {
+  const long long n = GetSettingInt(key, fallback);
+  return n < low ? low : n > high ? high : n;
+}
+
 void SetSetting(const std::wstring& key, const std::wstring& value) {
   SettingsStore& s = Store();
   MutexLock g(s.mutex);

@@ -11,6 +11,10 @@ namespace ostrel_platform {
 
 std::wstring GetSetting(const std::wstring& key, const std::wstring& fallback = L"");
 long long GetSettingInt(const std::wstring& key, long long fallback);
+// GetSettingInt held to low..high (a cap or a wait that a setting must not
+// make unbounded or negative).
+long long GetSettingInRange(const std::wstring& key, long long fallback, long long low,
+                            long long high);
 void SetSetting(const std::wstring& key, const std::wstring& value);
 void RemoveSetting(const std::wstring& key);
 std::map<std::wstring, std::wstring> AllSettings();

@@ -1,5 +1,6 @@
 #include "catalogue/CGetWebAppSource.h"
 
+#include <climits>
 #include <utility>
 
 #include "common/CCodeOperation.h"
@@ -23,8 +24,7 @@ constexpr long long kDefaultMaxDownloadUrlChars = 8192;
 
 // A cap setting; a negative value counts as 0.
 size_t CapSetting(const wchar_t* key, long long fallback) {
-  const long long value = ostrel_platform::GetSettingInt(key, fallback);
-  return value < 0 ? 0 : static_cast<size_t>(value);
+  return static_cast<size_t>(ostrel_platform::GetSettingInRange(key, fallback, 0, LLONG_MAX));
 }
 
 // Replaces every `from` in `text` by `to`, left to right, as ReplaceW does;

@@ -13,11 +13,8 @@
 #include "core/WorkerGuard.h"
 #include "framework/Singleton.h"
 #include "web/JsonDoc.h"
-#include "win32/Settings.h"
 
 namespace {
-
-constexpr long long kDefaultMaxBodyBytes = 64LL * 1024 * 1024;
 
 // The whole file when it holds at most `cap` bytes; nothing when it is
 // missing, unreadable or larger (read bounded, whatever its size says).
@@ -98,13 +95,12 @@ int LoadRiskFileThread::Action() {
           [&] {
             // The download goes to a name of its own first, so a page that
             // is no safety-tip file never replaces a good older one.
-            const long long cap =
-                ostrel_platform::GetSettingInt(L"Net.MaxBodyBytes", kDefaultMaxBodyBytes);
-            const TempFile fresh{CCodeOperation::UTF_8ToUnicode(
-                ostrel_common::TempNameFor(CFileOperation::ToNativePath(localPath_)))};
+            // The cap bounds the download on disk as it bounds the read.
+            const long long cap = CNetOperation::MaxBodyBytes();
+            const TempFile fresh{ostrel_common::TempNameFor(localPath_)};
             std::optional<std::string> text;
             if (CNetOperation::DownloadFile(CCodeOperation::UnicodeToGB2312(fileUrl_), fresh.path,
-                                            true))
+                                            true, cap))
               text = ReadAtMost(fresh.path, cap);
             std::optional<std::string> older;
             if (!text || !IsRiskFile(*text)) older = ReadAtMost(localPath_, cap);

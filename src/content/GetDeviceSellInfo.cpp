@@ -123,8 +123,8 @@ std::string UpperHex(const std::string& bytes) {
 }
 
 long long SellRetryDelayMs() {
-  const long long ms = ostrel_platform::GetSettingInt(kRetryDelaySetting, kDefaultRetryDelayMs);
-  return ms < 0 ? 0 : ms > kMaxRetryDelayMs ? kMaxRetryDelayMs : ms;
+  return ostrel_platform::GetSettingInRange(kRetryDelaySetting, kDefaultRetryDelayMs, 0,
+                                           kMaxRetryDelayMs);
 }
 
 CGetDeviceSellInfo::CGetDeviceSellInfo(const std::wstring& serialNumber, BaseThread* worker)

@@ -69,8 +69,7 @@ std::wstring ClaimStaging(const std::wstring& root) REQUIRES(PackageLock()) {
   }
   // Process id and counter: unique among this process's workers and apart
   // from another process's.
-  const std::wstring leaf = CFileOperation::GetFileName(CCodeOperation::UTF_8ToUnicode(
-      ostrel_common::TempNameFor(CFileOperation::ToNativePath(parent + L"\\x"))));
+  const std::wstring leaf = CFileOperation::GetFileName(ostrel_common::TempNameFor(parent + L"\\x"));
   ActiveStaging().insert(leaf);
   const std::wstring staging = parent + L"\\" + leaf + L"\\";
   CFileOperation::DeleteDirectory(staging);

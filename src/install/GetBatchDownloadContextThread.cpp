@@ -13,11 +13,9 @@
 #include "install/DownloadCenterMsg.h"
 #include "road/ServiceRoad.h"
 #include "web/XmlDoc.h"
-#include "win32/Settings.h"
 
 namespace {
 
-constexpr long long kDefaultMaxBodyBytes = 64LL * 1024 * 1024;
 
 // Task types of the download centre.
 constexpr int32_t kTaskSoft = 4;
@@ -53,8 +51,7 @@ std::optional<std::vector<std::string>> ParseBatchDownloadList(const std::string
 }
 
 std::wstring BatchListWorkPath(const std::wstring& folder) {
-  return CCodeOperation::UTF_8ToUnicode(
-      ostrel_common::TempNameFor(CFileOperation::ToNativePath(folder + L"/batchdownload.xml")));
+  return ostrel_common::TempNameFor(folder + L"/batchdownload.xml");
 }
 
 GetBatchDownloadContextThread::GetBatchDownloadContextThread(
@@ -115,9 +112,8 @@ std::optional<std::vector<std::string>> GetBatchDownloadContextThread::FetchBatc
 
   std::optional<std::vector<std::string>> links;
   // The cap ends the transfer itself: an over-long list never reaches the disk.
-  const long long cap = ostrel_platform::GetSettingInt(L"Net.MaxBodyBytes", kDefaultMaxBodyBytes);
-  if (CNetOperation::DownloadFile(url, ownPath, true, cap) && CFileOperation::IsFileExist(ownPath) &&
-      CFileOperation::GetFileSizeW(ownPath) <= cap) {
+  if (CNetOperation::DownloadFile(url, ownPath, true, CNetOperation::MaxBodyBytes()) &&
+      CFileOperation::IsFileExist(ownPath)) {
     links = ParseBatchDownloadList(CFileOperation::ReadFile(ownPath, false));
     CFileOperation::CopyFileW(ownPath, listPath, false);  // whole or not at all
   }

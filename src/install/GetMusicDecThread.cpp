@@ -12,6 +12,7 @@
 #include "core/WorkerGuard.h"
 #include "framework/CConfig.h"
 #include "framework/LogHelper.h"
+#include "install/AddOnUnpack.h"
 #include "install/PathLock.h"
 #include "web/GetDataCallBack.h"
 #include "web/JsonDoc.h"
@@ -24,9 +25,6 @@ namespace {
 constexpr wchar_t kMusicDecPath[] =
     L"/index.ashx?mt=1&softid=1003&fwversion=4.x&version=0.0.0.0&versiontype=ipa&format=json";
 constexpr DWORD kDownloadTimeoutMs = 30000;
-// What one add-on archive may inflate to (a small deflated archive can
-// announce gigabytes).
-constexpr long long kMaxUnpackBytes = 256LL << 20;
 
 void Debug(const std::wstring& text) {
   LogHelper* log = LogHelper::GetInstance();
@@ -176,10 +174,9 @@ GetMusicDecThread::End GetMusicDecThread::Install(const std::string& package,
   // Only the archive's own folder (its name in any case), into dataDir's
   // "musicdec": nothing else of the data folder can be replaced by a
   // downloaded archive, and an archive without that folder installs nothing.
-  UnZipOptions options;
+  UnZipOptions options = AddOnUnzipOptions();
   options.subFolderAnyCase = true;
   options.requireEntries = true;
-  options.maxTotalBytes = ostrel_platform::GetSettingInt(L"AddOn.MaxUnpackBytes", kMaxUnpackBytes);
   if (!CFileOperation::UnZipFile(zipPath, dataDir + L"musicdec", L"", true, L"musicdec", false,
                                  options))
     return End::AnswerFalse;

@@ -59,12 +59,8 @@ GetSoftIdfInstallAndUnInstall::GetSoftIdfInstallAndUnInstall(VxNetResponse::IHtt
 GetSoftIdfInstallAndUnInstall::GetSoftIdfInstallAndUnInstall(VxNetResponse::IHttpInterface* http,
                                                              const PackageQueryParams& p,
                                                              WebHostFamily family)
-    : Request(http, WebHostKind::Main, PackagePath(family), ServiceRoad::Method::Get,
-              PackageQueryText(*http, p)) {
-  // The base takes the host from a reading of the language of its own; the
-  // host must be the path's family.
-  url = BuildWebUrlUtf8(WebHostKind::Main, family, PackagePath(family));
-}
+    : Request(http, WebHostKind::Main, family, PackagePath(family), ServiceRoad::Method::Get,
+              PackageQueryText(*http, p)) {}
 
 bool ParseBuiltInSoftList(CNetStreamExport& s, std::vector<BuiltInSoftRecord>& out) {
   out.clear();

@@ -13,6 +13,7 @@
 #include "core/WorkerGuard.h"
 #include "framework/CConfig.h"
 #include "framework/LogHelper.h"
+#include "install/AddOnUnpack.h"
 #include "install/PathLock.h"
 #include "web/UrlTemplate.h"
 #include "win32/Settings.h"
@@ -21,9 +22,6 @@
 namespace {
 
 constexpr wchar_t kAppsyncPath[] = L"/download.aspx?id=appsync&fwversion=%s&Model=%s";
-// What one add-on archive may inflate to (a small deflated archive can
-// announce gigabytes).
-constexpr long long kMaxUnpackBytes = 256LL << 20;
 
 bool HeaderMatches(const HeaderMap& headers, const char* name, const std::wstring& local) {
   const auto it = headers.find(name);
@@ -215,10 +213,7 @@ void LoadAppsyncThread::FinishAppsync(const std::wstring& zipPath,
       // folder: none of the old package's files is reported with it.
       if (keptMd5 && CFileOperation::GetFileMD5(zipPath) != *keptMd5)
         CFileOperation::DeleteDir(unpackFolder);
-      UnZipOptions options;
-      options.maxTotalBytes =
-          ostrel_platform::GetSettingInt(L"AddOn.MaxUnpackBytes", kMaxUnpackBytes);
-      if (!VxZlib::UnZipFile(zipPath, unpackFolder, L"", true, L"", false, options))
+      if (!VxZlib::UnZipFile(zipPath, unpackFolder, L"", true, L"", false, AddOnUnzipOptions()))
         LogHelper::GetInstance()->Write(0, L"下载appsync结束，解压失败：%s", zipPath.c_str());
       for (int i = 1; i <= 3; ++i) {
         const std::wstring deb = unpackFolder + L"\\vxapp" + CStrOperation::IntToWString(i) + L".deb";

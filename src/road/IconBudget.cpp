@@ -1,5 +1,6 @@
 #include "road/IconBudget.h"
 
+#include <climits>
 #include <utility>
 
 #include "framework/LogHelper.h"
@@ -10,15 +11,15 @@ namespace {
 constexpr long long kDefaultMaxDownloads = 200;
 constexpr long long kDefaultDeadlineMs = 120000;
 
-long long NotNegative(long long value) { return value < 0 ? 0 : value; }
-
 }  // namespace
 
 IconBudget::IconBudget(std::wstring worker)
     : worker_(std::move(worker)),
-      maxDownloads_(NotNegative(
-          ostrel_platform::GetSettingInt(L"Icons.MaxDownloadsPerAnswer", kDefaultMaxDownloads))),
-      deadlineMs_(NotNegative(ostrel_platform::GetSettingInt(L"Icons.DeadlineMs", kDefaultDeadlineMs))),
+      maxDownloads_(ostrel_platform::GetSettingInRange(L"Icons.MaxDownloadsPerAnswer",
+                                                        kDefaultMaxDownloads, 0, LLONG_MAX)),
+      // Held below a year, so the deadline's arithmetic stays in range.
+      deadlineMs_(ostrel_platform::GetSettingInRange(L"Icons.DeadlineMs", kDefaultDeadlineMs, 0,
+                                                      365LL * 24 * 3600 * 1000)),
       deadline_(std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs_)) {}
 
 IconBudget::~IconBudget() {

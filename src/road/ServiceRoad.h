@@ -90,8 +90,12 @@ class Request : public VxNetResponse::BaseRequest {
  protected:
   Request(VxNetResponse::IHttpInterface* transport, WebHostKind kind, const wchar_t* path,
           Method method, std::string paramText)
+      : Request(transport, kind, ConfiguredHostFamily(), path, method, std::move(paramText)) {}
+  // On a family the request read once, for a path that depends on it too.
+  Request(VxNetResponse::IHttpInterface* transport, WebHostKind kind, WebHostFamily family,
+          const wchar_t* path, Method method, std::string paramText)
       : BaseRequest(transport) {
-    url = BuildWebUrlUtf8(kind, path);
+    url = BuildWebUrlUtf8(kind, family, path);
     isPost = method == Method::FormPost;
     params = std::move(paramText);
   }

@@ -1,6 +1,7 @@
 #include "web/LogExcerpt.h"
 
 #include <algorithm>
+#include <climits>
 #include <cwchar>
 
 #include "common/CCodeOperation.h"
@@ -9,8 +10,8 @@
 namespace LogExcerpt {
 
 size_t MaxBytes() {
-  const long long n = ostrel_platform::GetSettingInt(L"Log.ExcerptBytes", kDefaultBytes);
-  return n < 0 ? 0 : static_cast<size_t>(n);
+  return static_cast<size_t>(
+      ostrel_platform::GetSettingInRange(L"Log.ExcerptBytes", kDefaultBytes, 0, LLONG_MAX));
 }
 
 std::string Head(const std::string& body) {
