@@ -375,16 +375,21 @@ TEST(RecommendSoftIcons, DownloadsPastTheCapAreNotMadeAndCountAsMissing) {
   EXPECT_NE(log.find("5 icons not downloaded"), std::string::npos) << log;
 }
 
-TEST(RecommendSoftIcons, StalledIconsEndAtTheDeadline) {
-  ModuleHost host;
-  ScopedSetting stall(L"Net.StallTimeoutMs", L"200");
-  ScopedSetting deadline(L"Icons.DeadlineMs", L"600");
+// Asks for a list of 40 applications whose icon address stalls.
+void AskWithStallingIcons(ModuleHost& host) {
   host.familyA.Serve("/icon/x.png", LoopbackServer::Reply::Stalled("PNG", 1));
-  // Without the deadline: 40 icons x 4 attempts x 200 ms.
   host.familyA.Serve(kListPath,
                      LoopbackServer::Reply::Page(200, ListWithIcons(40, host.familyA.url("/icon/x.png"))));
   ModuleHost::Connect(Android());
   Request(L"android-1", ListUrl(host, "?a=1"), host).GetData();
+}
+
+TEST(RecommendSoftIcons, StalledIconsEndAtTheDeadline) {
+  ModuleHost host;
+  ScopedSetting stall(L"Net.StallTimeoutMs", L"200");
+  ScopedSetting deadline(L"Icons.DeadlineMs", L"600");
+  // Without the deadline: 40 icons x 4 attempts x 200 ms.
+  AskWithStallingIcons(host);
   ASSERT_TRUE(host.window.WaitForType<ResponseRecommendSoftMsg>(1, std::chrono::seconds(10)));
   EXPECT_EQ(40u, IconResends(host));
   EXPECT_TRUE(Final(host)->success);
@@ -393,11 +398,7 @@ TEST(RecommendSoftIcons, StalledIconsEndAtTheDeadline) {
 TEST(RecommendSoftIcons, StopRequestEndsTheIconsPromptly) {
   ModuleHost host;
   ScopedSetting stall(L"Net.StallTimeoutMs", L"300");
-  host.familyA.Serve("/icon/x.png", LoopbackServer::Reply::Stalled("PNG", 1));
-  host.familyA.Serve(kListPath,
-                     LoopbackServer::Reply::Page(200, ListWithIcons(40, host.familyA.url("/icon/x.png"))));
-  ModuleHost::Connect(Android());
-  Request(L"android-1", ListUrl(host, "?a=1"), host).GetData();
+  AskWithStallingIcons(host);
   ASSERT_TRUE(host.familyA.waitForRequests(2, std::chrono::seconds(10)));  // the list, an icon
   Singleton::GetThreadManager()->ExitThread("LoadRecommendSoftThread-com.x.app");
   ASSERT_TRUE(host.window.WaitForType<ResponseRecommendSoftMsg>(1, std::chrono::seconds(5)));
